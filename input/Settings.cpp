@@ -1,0 +1,64 @@
+// The settings record and "settings.dat".
+#include "input/Settings.h"
+
+#include "assets/FileBytes.h"
+#include "assets/TaggedValues.h"
+#include "platform/Joystick.h"
+
+TSettings Settings;
+
+void ReadSettings(TTaggedReader& reader, TSettings& settings) {
+    settings.FullScreen = reader.ReadBoolean();
+    settings.Shadows = reader.ReadBoolean();
+    const std::int32_t kind = reader.ReadInteger();
+    if (kind == DeviceKindKeyboard) {
+        settings.InputDevice = KeyboardDeviceName;
+        return;
+    }
+    // Every other kind value is a joystick record, not only 11.
+    settings.InputDevice = reader.ReadString();
+    settings.TrackLeftAxis = reader.ReadInteger();
+    settings.TrackRightAxis = reader.ReadInteger();
+    settings.TurretLeftButton = reader.ReadInteger();
+    settings.TurretRightButton = reader.ReadInteger();
+}
+
+void ReadSettingsFile(const std::filesystem::path& path) {
+    TTaggedFileReader reader(path);
+    ReadSettings(reader, Settings);
+}
+
+void WriteSettingsFile(bool fullScreen, bool shadows, bool joystickChosen, const std::string& deviceName,
+                       std::int32_t trackLeftAxis, std::int32_t trackRightAxis, std::int32_t turretLeftButton,
+                       std::int32_t turretRightButton, const std::filesystem::path& path) {
+    TTaggedWriter writer;
+    writer.WriteBoolean(fullScreen);
+    writer.WriteBoolean(shadows);
+    if (joystickChosen) {
+        writer.WriteInteger(DeviceKindJoystick);
+        writer.WriteString(deviceName);
+        writer.WriteInteger(trackLeftAxis);
+        writer.WriteInteger(trackRightAxis);
+        writer.WriteInteger(turretLeftButton);
+        writer.WriteInteger(turretRightButton);
+    } else {
+        writer.WriteInteger(DeviceKindKeyboard);
+    }
+    WriteFileReplacing(path, writer.Bytes());
+}
+
+void DefaultSettings() {
+    JoystickInit();
+    Settings.FullScreen = false;
+    Settings.Shadows = true;
+    if (JoystickCount() > 0) {
+        Settings.InputDevice = JoystickName(0);
+        Settings.TrackLeftAxis = 1;
+        Settings.TrackRightAxis = 3;
+        Settings.TurretLeftButton = 4;
+        Settings.TurretRightButton = 5;
+    } else {
+        Settings.InputDevice = KeyboardDeviceName;
+    }
+    JoystickQuit();
+}

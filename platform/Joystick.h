@@ -1,0 +1,44 @@
+// Joysticks by index over SDL2's joystick API: names, counts and axis, button and hat state.
+// Tests attach virtual joysticks here, so the joystick paths run without hardware or display.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct TJoystick; // an opened joystick
+
+// Hat positions, as bit sets.
+constexpr std::uint8_t JoystickHatCentered = 0x00;
+constexpr std::uint8_t JoystickHatUp = 0x01;
+constexpr std::uint8_t JoystickHatRight = 0x02;
+constexpr std::uint8_t JoystickHatDown = 0x04;
+constexpr std::uint8_t JoystickHatLeft = 0x08;
+
+// Start and stop the joystick subsystem. Calls nest: the subsystem (and every virtual
+// joystick attached) lives until the last JoystickQuit. Init returns false when it failed.
+bool JoystickInit();
+void JoystickQuit();
+
+int JoystickCount();
+std::string JoystickName(int index); // in the program's 8-bit code page; empty if none
+
+TJoystick* JoystickOpen(int index); // nullptr when there is no such joystick
+void JoystickClose(TJoystick* joystick);
+int JoystickNumAxes(TJoystick* joystick);
+int JoystickNumButtons(TJoystick* joystick);
+int JoystickNumHats(TJoystick* joystick);
+
+// Reads the devices' current state; call before the Get functions.
+void JoystickUpdate();
+std::int16_t JoystickGetAxis(TJoystick* joystick, int axis); // -32768..32767
+std::uint8_t JoystickGetButton(TJoystick* joystick, int button); // 1 pressed, 0 released
+std::uint8_t JoystickGetHat(TJoystick* joystick, int hat);
+
+// ---- Virtual joysticks (tests, automation) ----
+// Attaches a joystick with the given name and counts; returns its index or -1.
+int JoystickAttachVirtual(const std::string& name, int axes, int buttons, int hats);
+void JoystickDetachVirtual(int index);
+// The state an opened virtual joystick reports after the next JoystickUpdate.
+void JoystickSetVirtualAxis(TJoystick* joystick, int axis, std::int16_t value);
+void JoystickSetVirtualButton(TJoystick* joystick, int button, bool pressed);
+void JoystickSetVirtualHat(TJoystick* joystick, int hat, std::uint8_t value);

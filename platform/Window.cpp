@@ -1,0 +1,69 @@
+// The window and GL context on SDL2.
+#include "platform/Window.h"
+
+#include "assets/Windows1252.h"
+
+#include <SDL.h>
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what) { throw EWindowError(what + ": " + SDL_GetError()); }
+
+} // namespace
+
+TPlatformWindow::TPlatformWindow(const TWindowOptions& options) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        Fail("cannot start the video subsystem");
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+
+    Uint32 flags = SDL_WINDOW_OPENGL;
+    if (options.Hidden)
+        flags |= SDL_WINDOW_HIDDEN;
+    if (options.FullScreen)
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+    const std::string title = Windows1252ToUtf8(options.Title);
+    Window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.Width,
+                               options.Height, flags);
+    if (Window_ == nullptr) {
+        const std::string error = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw EWindowError("cannot create a window with a double-buffered OpenGL context, 24 depth and "
+                           "8 stencil bits: " + error);
+    }
+    Context_ = SDL_GL_CreateContext(Window_);
+    int depth = 0, stencil = 0, doubleBuffer = 0;
+    if (Context_ != nullptr) {
+        SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
+        SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil);
+        SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffer);
+    }
+    if (Context_ == nullptr || depth < 24 || stencil < 8 || !doubleBuffer) {
+        const std::string error = Context_ == nullptr ? SDL_GetError()
+                                                      : "got " + std::to_string(depth) + " depth and " +
+                                                            std::to_string(stencil) + " stencil bits";
+        if (Context_ != nullptr)
+            SDL_GL_DeleteContext(Context_);
+        SDL_DestroyWindow(Window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw EWindowError("cannot create a double-buffered OpenGL context with 24 depth and 8 stencil bits: " +
+                           error);
+    }
+}
+
+TPlatformWindow::~TPlatformWindow() {
+    SDL_GL_DeleteContext(Context_);
+    SDL_DestroyWindow(Window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void TPlatformWindow::SwapBuffers() { SDL_GL_SwapWindow(Window_); }
+
+void TPlatformWindow::ClientSize(int& width, int& height) const { SDL_GL_GetDrawableSize(Window_, &width, &height); }

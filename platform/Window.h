@@ -1,0 +1,41 @@
+// The program's one window with its OpenGL 2.1-compatible context: double buffered, 24 depth
+// bits and 8 stencil bits. Hidden windows serve tests that need a context and no picture.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+struct SDL_Window;
+
+// The window or its context could not be made as the program needs it.
+class EWindowError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct TWindowOptions {
+    std::string Title;     // 8-bit code page
+    int Width = 1024;      // client pixels
+    int Height = 768;
+    bool FullScreen = false; // borderless at desktop size; the desktop resolution is untouched
+    bool Hidden = false;
+};
+
+class TPlatformWindow {
+public:
+    // Starts SDL's video subsystem for the window's lifetime. Throws EWindowError.
+    explicit TPlatformWindow(const TWindowOptions& options);
+    ~TPlatformWindow();
+    TPlatformWindow(const TPlatformWindow&) = delete;
+    TPlatformWindow& operator=(const TPlatformWindow&) = delete;
+
+    void SwapBuffers();
+    void ClientSize(int& width, int& height) const;
+    SDL_Window* Handle() const { return Window_; }
+    void* GLContext() const { return Context_; }
+
+private:
+    SDL_Window* Window_ = nullptr;
+    void* Context_ = nullptr;
+};

@@ -1,0 +1,16 @@
+// A fixture with a hidden window and a current OpenGL context, for tests that upload to
+// or read back from GL. Under `make test` the context comes from Mesa under Xvfb.
+#pragma once
+
+#include "platform/Window.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+class GLTestContext : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<TPlatformWindow> Window;
+};
