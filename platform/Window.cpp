@@ -7,7 +7,9 @@
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& what) { throw EWindowError(what + ": " + SDL_GetError()); }
+[[noreturn]] void Fail(const std::string& what) {
+    throw EWindowError(what + ": " + SDL_GetError());
+}
 
 } // namespace
 
@@ -29,6 +31,8 @@ TPlatformWindow::TPlatformWindow(const TWindowOptions& options) {
         flags |= SDL_WINDOW_HIDDEN;
     if (options.FullScreen)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+    else if (options.Resizable)
+        flags |= SDL_WINDOW_RESIZABLE;
     const std::string title = Windows1252ToUtf8(options.Title);
     Window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.Width,
                                options.Height, flags);
@@ -36,7 +40,8 @@ TPlatformWindow::TPlatformWindow(const TWindowOptions& options) {
         const std::string error = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         throw EWindowError("cannot create a window with a double-buffered OpenGL context, 24 depth and "
-                           "8 stencil bits: " + error);
+                           "8 stencil bits: " +
+                           error);
     }
     Context_ = SDL_GL_CreateContext(Window_);
     int depth = 0, stencil = 0, doubleBuffer = 0;
@@ -53,8 +58,8 @@ TPlatformWindow::TPlatformWindow(const TWindowOptions& options) {
             SDL_GL_DeleteContext(Context_);
         SDL_DestroyWindow(Window_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        throw EWindowError("cannot create a double-buffered OpenGL context with 24 depth and 8 stencil bits: " +
-                           error);
+        throw EWindowError(
+            "cannot create a double-buffered OpenGL context with 24 depth and 8 stencil bits: " + error);
     }
 }
 
@@ -64,6 +69,27 @@ TPlatformWindow::~TPlatformWindow() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void TPlatformWindow::SwapBuffers() { SDL_GL_SwapWindow(Window_); }
+void TPlatformWindow::SwapBuffers() {
+    SDL_GL_SwapWindow(Window_);
+}
 
-void TPlatformWindow::ClientSize(int& width, int& height) const { SDL_GL_GetDrawableSize(Window_, &width, &height); }
+void TPlatformWindow::ClientSize(int& width, int& height) const {
+    SDL_GL_GetDrawableSize(Window_, &width, &height);
+}
+
+void TPlatformWindow::ClientOrigin(int& x, int& y) const {
+    SDL_GetWindowPosition(Window_, &x, &y);
+}
+
+void TPlatformWindow::OuterPosition(int& left, int& top) const {
+    ClientOrigin(left, top);
+    int borderTop = 0, borderLeft = 0, borderBottom = 0, borderRight = 0;
+    if (SDL_GetWindowBordersSize(Window_, &borderTop, &borderLeft, &borderBottom, &borderRight) == 0) {
+        left -= borderLeft;
+        top -= borderTop;
+    }
+}
+
+bool TPlatformWindow::SetSwapInterval(int interval) {
+    return SDL_GL_SetSwapInterval(interval) == 0;
+}
