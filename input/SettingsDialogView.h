@@ -9,7 +9,7 @@ constexpr int SettingsDialogClientWidth = 265; // pixels
 constexpr int SettingsDialogClientHeight = 390;
 // DejaVu Sans with an 11-pixel em, the size of the dialog font the layout was made for
 // (ImGui sizes a font by its cell height: ascender plus descender, 1.164 em for DejaVu).
-constexpr float SettingsDialogFontHeight = 13.0f;
+constexpr float SettingsDialogFontHeight = 12.0f;
 
 enum class TSettingsDialogButton { None, SaveAndRun, ResetSettings, SaveAndQuit };
 

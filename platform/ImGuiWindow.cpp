@@ -56,9 +56,11 @@ TImGuiWindow::~TImGuiWindow() {
     ImGui::DestroyContext(Context_);
 }
 
-bool TImGuiWindow::ProcessEvents() {
+bool TImGuiWindow::ProcessEvents(int waitMs) {
     bool closeRequested = false;
     SDL_Event event;
+    if (waitMs > 0 && SDL_WaitEventTimeout(nullptr, waitMs) == 0)
+        return false;
     while (SDL_PollEvent(&event)) {
         ImGui_ImplSDL2_ProcessEvent(&event);
         if (event.type == SDL_QUIT ||

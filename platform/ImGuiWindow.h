@@ -19,8 +19,9 @@ public:
     TImGuiWindow(const TImGuiWindow&) = delete;
     TImGuiWindow& operator=(const TImGuiWindow&) = delete;
 
-    // Hands pending events to ImGui; true when the user asked to close the window.
-    bool ProcessEvents();
+    // Hands pending events to ImGui; true when the user asked to close the window. With
+    // waitMs > 0 it first waits up to that long for an event (an idle window then costs little).
+    bool ProcessEvents(int waitMs = 0);
     // Starts a frame: the ImGui calls that describe the window's content follow.
     void NewFrame();
     // Clears and draws the frame into the back buffer; Present shows it.
