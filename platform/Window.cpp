@@ -5,7 +5,27 @@
 
 #include <SDL.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <cstring>
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitizer builds only: Mesa unloads its driver module (and the LLVM it JIT-compiles with)
+// at exit, before the leak checker reports. The driver's own allocations would then carry no
+// library names and could not be told from ours by the suppressions. Keep them loaded.
+int KeepDriverLoaded(dl_phdr_info* info, std::size_t, void*) {
+    const char* name = info->dlpi_name;
+    if (name != nullptr &&
+        (std::strstr(name, "_dri.so") != nullptr || std::strstr(name, "libLLVM") != nullptr ||
+         std::strstr(name, "libgallium") != nullptr))
+        dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
+#endif
 
 [[noreturn]] void Fail(const std::string& what) {
     throw EWindowError(what + ": " + SDL_GetError());
@@ -61,6 +81,9 @@ TPlatformWindow::TPlatformWindow(const TWindowOptions& options) {
         throw EWindowError(
             "cannot create a double-buffered OpenGL context with 24 depth and 8 stencil bits: " + error);
     }
+#if defined(__SANITIZE_ADDRESS__)
+    dl_iterate_phdr(KeepDriverLoaded, nullptr);
+#endif
 }
 
 TPlatformWindow::~TPlatformWindow() {
