@@ -40,6 +40,8 @@ float ParseFrameMs(const std::string& text) {
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     TCommandLine line;
     line.Arguments = arguments;
+    // Every argument counts for "-fullscreen", the program path too.
+    line.FullScreen = !arguments.empty() && arguments[0] == "-fullscreen";
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         std::string argument = arguments[i];
         if (argument == "-settings") {
