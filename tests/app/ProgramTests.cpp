@@ -4,12 +4,12 @@
 #include "ProgramRun.h"
 
 #include "assets/FileBytes.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <fstream>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -28,17 +28,10 @@ constexpr const char* SaveAndQuit = "185 252";
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        Folder =
-            fs::temp_directory_path() / ("vorkatt-app-" + std::to_string(::getpid()) + "-" + test->name());
-        fs::remove_all(Folder);
-        fs::create_directories(Folder);
         const fs::path package = fs::path(VORKATT_BINARY_DIR) / "run" / "vorkatt.dat";
         if (fs::exists(package))
             fs::copy_file(package, Folder / "vorkatt.dat");
     }
-    void TearDown() override { fs::remove_all(Folder); }
-
     void Settings(const Bytes& bytes) { WriteFileReplacing(Folder / "settings.dat", bytes); }
     Bytes SettingsBytes() { return ReadFileBytes(Folder / "settings.dat"); }
     void Script(const std::string& text) { std::ofstream(Folder / "script.txt") << text; }
@@ -60,7 +53,9 @@ protected:
                position + "\n";
     }
 
-    fs::path Folder;
+    TTempFolder Temp{std::string("vorkatt-app-") +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name()};
+    const fs::path& Folder = Temp.Path;
 };
 
 } // namespace

@@ -4,10 +4,9 @@
 
 #include "assets/FileBytes.h"
 #include "platform/Joystick.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -20,8 +19,6 @@ protected:
         // Holding the subsystem keeps the virtual joysticks attached while the dialog starts
         // and stops it.
         ASSERT_TRUE(JoystickInit());
-        Folder = fs::temp_directory_path() / ("vorkatt-dialog-" + std::to_string(::getpid()));
-        fs::create_directories(Folder);
         Dialog.SettingsPath = Folder / "settings.dat";
         Settings = TSettings();
     }
@@ -29,7 +26,6 @@ protected:
         while (JoystickCount() > 0)
             JoystickDetachVirtual(0);
         JoystickQuit();
-        fs::remove_all(Folder);
     }
     void Attach(const std::string& name, int axes, int buttons, int hats = 0) {
         ASSERT_GE(JoystickAttachVirtual(name, axes, buttons, hats), 0);
@@ -53,7 +49,8 @@ protected:
             EXPECT_FALSE(list->Enabled);
     }
 
-    fs::path Folder;
+    TTempFolder Temp{"vorkatt-dialog"};
+    const fs::path& Folder = Temp.Path;
     TSettingsDialog Dialog;
 };
 

@@ -4,11 +4,11 @@
 
 #include "assets/FileBytes.h"
 #include "support/GLTestContext.h"
+#include "support/TempFolder.h"
 
 #include <GL/gl.h>
 #include <cstdio>
 #include <fstream>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -16,13 +16,8 @@ namespace {
 
 class ScreenshotFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Folder = fs::temp_directory_path() / ("vorkatt-screenshot-" + std::to_string(::getpid()));
-        fs::remove_all(Folder);
-        fs::create_directories(Folder);
-    }
-    void TearDown() override { fs::remove_all(Folder); }
-    fs::path Folder;
+    TTempFolder Temp{"vorkatt-screenshot"};
+    const fs::path& Folder = Temp.Path;
 };
 
 // ImageMagick's reading of a PNG as raw 8-bit RGB.
