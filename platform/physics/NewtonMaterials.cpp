@@ -42,7 +42,7 @@ auto WithActiveContact(TContactContext& contact, TCall call) {
 }
 
 // The contact's frame and friction settings before the callback sees it.
-void PreparePoint(TContactContext& contact, btManifoldPoint& point) {
+void PreparePoint(TContactContext& contact, btManifoldPoint& point, btScalar dt) {
     const TMaterialPair& pair = *contact.Pair;
     const btRigidBody& rigid0 = *contact.Body0->Rigid;
     const btRigidBody& rigid1 = *contact.Body1->Rigid;
@@ -71,6 +71,13 @@ void PreparePoint(TContactContext& contact, btManifoldPoint& point) {
     point.m_combinedSpinningFriction = 0;
     point.m_contactERP = btScalar(0.8) * (1 - btScalar(0.5) * pair.Softness);
     point.m_contactPointFlags |= BT_CONTACT_FLAG_HAS_CONTACT_ERP;
+
+    // A speculative point (still apart) that a fast approach closes within this step: the
+    // solver would only let the bodies meet and lose the bounce, so it counts as touching now.
+    const btScalar approach = -contact.Normal.dot(contact.RelativeVelocity);
+    if (pair.Elasticity > 0 && approach > RestitutionThreshold && point.m_distance1 > 0 &&
+        point.m_distance1 < approach * dt)
+        point.m_distance1 = 0;
 }
 
 // Hands the tangents and their targets to Bullet's solver (every step: a replaced point
@@ -156,7 +163,7 @@ void TPhysicsWorld::ProcessContacts(btScalar dt) {
             int rejectedCount = 0;
             for (int p = 0; p < manifold->getNumContacts(); ++p) {
                 btManifoldPoint& point = manifold->getContactPoint(p);
-                PreparePoint(Contact, point);
+                PreparePoint(Contact, point, dt);
                 bool accepted = true;
                 if (pair.Process != nullptr)
                     accepted = WithActiveContact(Contact, [&] { return pair.Process(material, contactHandle); }) != 0;

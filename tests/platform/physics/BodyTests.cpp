@@ -181,6 +181,9 @@ TEST_P(FastDrop, At300UnitsPerSecondDoesNotPassThroughTheTerrain) {
     // Gentle hills: under the body's footprint the ground varies by less than half a unit.
     auto height = [](float x, float z) { return 2.0f * std::sin(x * 0.02f) * std::cos(z * 0.02f); };
     physics.AddHeightField(150.0f, 10.0f, height);
+    // No bounce: the question is whether it gets through, not how far it flies off.
+    const int group = NewtonMaterialGetDefaultGroupID(physics.World);
+    NewtonMaterialSetDefaultElasticity(physics.World, group, group, 0.0f);
     NewtonCollision* shape = c.Track ? physics.MakeHull(TrackLoop()) : physics.MakeBox({4, 3, 20});
     NewtonBody* body = physics.AddBody(shape, 25.0f, TranslationMatrix(13.0f, 60.0f, 7.0f));
     NewtonBodySetContinuousCollisionMode(body, c.Continuous ? 1 : 0);
@@ -194,7 +197,9 @@ TEST_P(FastDrop, At300UnitsPerSecondDoesNotPassThroughTheTerrain) {
         deepest = std::min(deepest, boxMin.y - height(0.5f * (boxMin.x + boxMax.x), 0.5f * (boxMin.z + boxMax.z)));
     }
     RecordProperty("deepest_below_ground", std::to_string(deepest));
-    EXPECT_GT(deepest, -1.0f);
+    // Never more than half its height in (a track, with all its mass at the origin beside the
+    // loop, digs in while its spin takes up the impact), and it ends on the surface.
+    EXPECT_GT(deepest, c.Track ? -1.5f : -0.5f);
     const float ground = height(0.5f * (boxMin.x + boxMax.x), 0.5f * (boxMin.z + boxMax.z));
     EXPECT_NEAR(boxMin.y, ground, 0.6f);
     // A track alone tips over (its centre of mass lies beside it); a box comes to rest.
