@@ -205,7 +205,7 @@ NewtonBody* NewtonCreateBody(const NewtonWorld* worldHandle, const NewtonCollisi
     body->Rigid->setFlags(body->Rigid->getFlags() | BT_DISABLE_WORLD_GRAVITY);
     world->Dynamics->addRigidBody(body->Rigid.get(), -1, -1);
     world->UpdateActivation(*body);
-    RegisterHandle(body.get(), THandleKind::Body);
+    body->Handle = RegisterHandle(body.get(), THandleKind::Body);
     world->Bodies.push_back(std::move(body));
     return AsHandle(world->Bodies.back().get());
 }

@@ -13,7 +13,7 @@ constexpr int MaxFaceVertices = 1024;
 TPhysicsCollision* AddCollision(TPhysicsWorld& world, std::unique_ptr<TPhysicsCollision> collision) {
     collision->World = &world;
     collision->Shape->setUserPointer(collision.get());
-    RegisterHandle(collision.get(), THandleKind::Collision);
+    collision->Handle = RegisterHandle(collision.get(), THandleKind::Collision);
     world.Collisions.push_back(std::move(collision));
     return world.Collisions.back().get();
 }

@@ -59,13 +59,67 @@ TPhysicsJoint::TPhysicsJoint(TPhysicsWorld* world, btRigidBody& child, btRigidBo
       World(world), MaxRows(maxRows) {}
 
 void TPhysicsJoint::getInfo1(btConstraintInfo1* info) {
-    info->m_numConstraintRows = int(Rows.size());
+    DecoupleRows();
+    info->m_numConstraintRows = int(SolvedRows.size());
     info->nub = 0;
 }
 
+// Rewrites the rows so that they do not push on each other through the bodies' masses:
+// Gram-Schmidt in the metric of the inverse mass matrix (J M^-1 J^T becomes the identity).
+// All user rows are equalities, so any invertible mix of them has the same solution; Bullet's
+// Gauss-Seidel then solves the joint in one sweep instead of creeping toward it (a body whose
+// rotational inertia is small against m r^2 otherwise drifts off its pivot). Rows that repeat
+// others are dropped.
+void TPhysicsJoint::DecoupleRows() {
+    SolvedRows.clear();
+    const btRigidBody& a = getRigidBodyA();
+    const btRigidBody& b = getRigidBodyB();
+    const btScalar fps = btScalar(1) / std::max(World->Dynamics->getSolverInfo().m_timeStep, btScalar(1e-6));
+    auto inverseMassTimes = [&](const TJointRow& row) {
+        TJointRow result = row;
+        result.Linear0 = row.Linear0 * a.getInvMass();
+        result.Angular0 = a.getInvInertiaTensorWorld() * row.Angular0;
+        result.Linear1 = row.Linear1 * b.getInvMass();
+        result.Angular1 = b.getInvInertiaTensorWorld() * row.Angular1;
+        return result;
+    };
+    auto dot = [](const TJointRow& x, const TJointRow& y) {
+        return x.Linear0.dot(y.Linear0) + x.Angular0.dot(y.Angular0) + x.Linear1.dot(y.Linear1) +
+               x.Angular1.dot(y.Angular1);
+    };
+    auto subtract = [](TJointRow& x, const TJointRow& y, btScalar f) {
+        x.Linear0 -= y.Linear0 * f;
+        x.Angular0 -= y.Angular0 * f;
+        x.Linear1 -= y.Linear1 * f;
+        x.Angular1 -= y.Angular1 * f;
+        x.Error -= y.Error * f;
+    };
+    std::vector<TJointRow> weighted; // M^-1 times each solved row
+    for (const TJointRow& row : Rows) {
+        // The target velocity of the row: the share of its error removed in this step.
+        TJointRow solved = row;
+        const btScalar stiffness = ClampStiffness(row.Stiffness * Stiffness);
+        solved.Error = MaxRowErrorReduction * (MinStiffnessShare + (1 - MinStiffnessShare) * stiffness) * fps * row.Error;
+        const btScalar original = dot(solved, inverseMassTimes(solved));
+        for (size_t j = 0; j < SolvedRows.size(); ++j)
+            subtract(solved, SolvedRows[j], dot(solved, weighted[j]));
+        const btScalar norm2 = dot(solved, inverseMassTimes(solved));
+        if (!(norm2 > btScalar(1e-8) * original) || !(norm2 > 0))
+            continue; // depends on the rows before it (or moves no body)
+        const btScalar scale = btScalar(1) / btSqrt(norm2);
+        solved.Linear0 *= scale;
+        solved.Angular0 *= scale;
+        solved.Linear1 *= scale;
+        solved.Angular1 *= scale;
+        solved.Error *= scale;
+        SolvedRows.push_back(solved);
+        weighted.push_back(inverseMassTimes(solved));
+    }
+}
+
 void TPhysicsJoint::getInfo2(btConstraintInfo2* info) {
-    for (size_t i = 0; i < Rows.size(); ++i) {
-        const TJointRow& row = Rows[i];
+    for (size_t i = 0; i < SolvedRows.size(); ++i) {
+        const TJointRow& row = SolvedRows[i];
         const size_t s = i * size_t(info->rowskip);
         for (int k = 0; k < 3; ++k) {
             info->m_J1linearAxis[s + k] = row.Linear0[k];
@@ -73,10 +127,8 @@ void TPhysicsJoint::getInfo2(btConstraintInfo2* info) {
             info->m_J2linearAxis[s + k] = row.Linear1[k];
             info->m_J2angularAxis[s + k] = row.Angular1[k];
         }
-        // The solver makes J v equal to this: the share of the error removed in this step.
-        const btScalar stiffness = ClampStiffness(row.Stiffness * Stiffness);
-        const btScalar erp = MaxRowErrorReduction * (MinStiffnessShare + (1 - MinStiffnessShare) * stiffness);
-        info->m_constraintError[s] = erp * info->fps * row.Error;
+        // The solver makes J v equal to this.
+        info->m_constraintError[s] = row.Error;
     }
 }
 
@@ -128,7 +180,7 @@ NewtonJoint* NewtonConstraintCreateUserJoint(const NewtonWorld* worldHandle, int
     // Bodies joined by a user joint never touch each other.
     world->Dynamics->addConstraint(joint.get(), true);
     world->RefilterPending = true;
-    RegisterHandle(joint.get(), THandleKind::Joint);
+    joint->Handle = RegisterHandle(joint.get(), THandleKind::Joint);
     world->Joints.push_back(std::move(joint));
     return AsHandle(world->Joints.back().get());
 }

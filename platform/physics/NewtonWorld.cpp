@@ -16,11 +16,10 @@ TObject* CheckHandle(const void* handle, THandleKind kind, const char* call) {
         PhysicsError(call, std::string("null ") + HandleKindName(kind) + " handle; ignored");
         return nullptr;
     }
-    if (!IsLiveHandle(handle, kind)) {
+    void* object = LookUpHandle(handle, kind);
+    if (object == nullptr)
         PhysicsError(call, std::string("released or foreign ") + HandleKindName(kind) + " handle; ignored");
-        return nullptr;
-    }
-    return static_cast<TObject*>(const_cast<void*>(handle));
+    return static_cast<TObject*>(object);
 }
 
 } // namespace
@@ -169,16 +168,16 @@ TPhysicsWorld::TPhysicsWorld() {
 TPhysicsWorld::~TPhysicsWorld() {
     for (auto& joint : Joints) {
         Dynamics->removeConstraint(joint.get());
-        UnregisterHandle(joint.get());
+        UnregisterHandle(joint->Handle);
     }
     Joints.clear();
     for (auto& body : Bodies) {
         Dynamics->removeRigidBody(body->Rigid.get());
-        UnregisterHandle(body.get());
+        UnregisterHandle(body->Handle);
     }
     Bodies.clear();
     for (auto& collision : Collisions)
-        UnregisterHandle(collision.get());
+        UnregisterHandle(collision->Handle);
     Collisions.clear();
     Dynamics.reset();
     Solver.reset();
@@ -230,7 +229,7 @@ void TPhysicsWorld::ReleaseCollision(TPhysicsCollision* collision) {
         if (--child->RefCount == 0)
             ReleaseCollision(child);
     collision->Children.clear();
-    UnregisterHandle(collision);
+    UnregisterHandle(collision->Handle);
     const auto found = std::find_if(Collisions.begin(), Collisions.end(),
                                     [collision](const auto& owned) { return owned.get() == collision; });
     if (found != Collisions.end())
@@ -239,7 +238,7 @@ void TPhysicsWorld::ReleaseCollision(TPhysicsCollision* collision) {
 
 void TPhysicsWorld::RemoveJoint(TPhysicsJoint* joint) {
     Dynamics->removeConstraint(joint);
-    UnregisterHandle(joint);
+    UnregisterHandle(joint->Handle);
     RefilterPending = true; // the two bodies may touch again
     const auto found =
         std::find_if(Joints.begin(), Joints.end(), [joint](const auto& owned) { return owned.get() == joint; });
@@ -344,7 +343,7 @@ NewtonWorld* NewtonCreate(NewtonAllocMemory allocator, NewtonFreeMemory dealloca
     if (allocator != nullptr || deallocator != nullptr)
         PhysicsError("NewtonCreate", "custom allocators are not supported; the process allocator is used");
     auto* world = new TPhysicsWorld();
-    RegisterHandle(world, THandleKind::World);
+    world->Handle = RegisterHandle(world, THandleKind::World);
     return AsHandle(world);
 }
 
@@ -361,7 +360,7 @@ void NewtonDestroy(const NewtonWorld* handle) {
         if (joint->Destructor != nullptr)
             joint->Destructor(AsHandle(joint));
     }
-    UnregisterHandle(world);
+    UnregisterHandle(world->Handle);
     delete world;
 }
 

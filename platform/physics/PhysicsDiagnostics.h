@@ -1,5 +1,7 @@
 // Error messages of the physics layer and the registry of live handles that lets every call
-// reject a null, released or foreign handle instead of crashing.
+// reject a null, released or foreign handle instead of crashing. Handles are ids that are never
+// given out twice (not the objects' addresses, which the allocator reuses), so a released
+// handle stays recognisable for the life of the process.
 #pragma once
 
 #include <string>
@@ -9,9 +11,11 @@ void PhysicsError(const char* call, const std::string& text);
 
 enum class THandleKind : unsigned char { World, Body, Collision, Joint };
 
-void RegisterHandle(const void* handle, THandleKind kind);
+// A new handle for the object.
+const void* RegisterHandle(void* object, THandleKind kind);
 void UnregisterHandle(const void* handle);
-bool IsLiveHandle(const void* handle, THandleKind kind);
+// The object behind a live handle of that kind, else null.
+void* LookUpHandle(const void* handle, THandleKind kind);
 
 // "body", "collision", ... for messages.
 const char* HandleKindName(THandleKind kind);

@@ -46,6 +46,7 @@ struct TTreeGeometry {
 };
 
 struct TPhysicsCollision {
+    const void* Handle = nullptr; // null for the layer's own copies (see TPhysicsBody)
     TPhysicsWorld* World = nullptr;
     TCollisionKind Kind = TCollisionKind::Empty;
     int RefCount = 1;          // all holders: the program, bodies, compounds
@@ -66,6 +67,7 @@ struct TPhysicsCollision {
 enum class TFreezeReason { None, OutsideWorld, BadNumbers };
 
 struct TPhysicsBody {
+    const void* Handle = nullptr;
     TPhysicsWorld* World = nullptr;
     int Index = 0; // creation order
     TPhysicsCollision* Collision = nullptr;
@@ -175,7 +177,9 @@ public:
     void getInfo2(btConstraintInfo2* info) override;
     void setParam(int, btScalar, int) override {}
     btScalar getParam(int, int) const override { return 0; }
+    void DecoupleRows();
 
+    const void* Handle = nullptr;
     TPhysicsWorld* World;
     TPhysicsBody* Child = nullptr;
     TPhysicsBody* Parent = nullptr; // null: the world
@@ -184,7 +188,8 @@ public:
     NewtonConstraintDestructor Destructor = nullptr;
     void* UserData = nullptr;
     btScalar Stiffness = 0.9f;
-    std::vector<TJointRow> Rows;
+    std::vector<TJointRow> Rows;       // as the submit callback emitted them
+    std::vector<TJointRow> SolvedRows; // decoupled, Error = target velocity (see DecoupleRows)
     bool TooManyRowsReported = false;
     bool BadRowReported = false;
     bool Destroying = false;
@@ -221,6 +226,7 @@ struct TPhysicsWorld {
     TPhysicsWorld();
     ~TPhysicsWorld();
 
+    const void* Handle = nullptr;
     // Bullet's objects, in construction order (destroyed in reverse).
     std::unique_ptr<btDefaultCollisionConfiguration> Configuration;
     std::unique_ptr<btCollisionDispatcher> Dispatcher;
@@ -266,10 +272,16 @@ struct TPhysicsWorld {
 // The Check... functions report a null, released or foreign handle (naming the call) and
 // return null for it.
 
-inline NewtonWorld* AsHandle(TPhysicsWorld* world) { return reinterpret_cast<NewtonWorld*>(world); }
-inline NewtonBody* AsHandle(TPhysicsBody* body) { return reinterpret_cast<NewtonBody*>(body); }
-inline NewtonCollision* AsHandle(TPhysicsCollision* collision) { return reinterpret_cast<NewtonCollision*>(collision); }
-inline NewtonJoint* AsHandle(TPhysicsJoint* joint) { return reinterpret_cast<NewtonJoint*>(joint); }
+template <typename THandle>
+THandle* HandleOf(const void* handle) {
+    return static_cast<THandle*>(const_cast<void*>(handle));
+}
+inline NewtonWorld* AsHandle(const TPhysicsWorld* world) { return HandleOf<NewtonWorld>(world->Handle); }
+inline NewtonBody* AsHandle(const TPhysicsBody* body) { return HandleOf<NewtonBody>(body->Handle); }
+inline NewtonCollision* AsHandle(const TPhysicsCollision* collision) {
+    return HandleOf<NewtonCollision>(collision->Handle);
+}
+inline NewtonJoint* AsHandle(const TPhysicsJoint* joint) { return HandleOf<NewtonJoint>(joint->Handle); }
 
 TPhysicsWorld* CheckWorld(const NewtonWorld* world, const char* call);
 TPhysicsBody* CheckBody(const NewtonBody* body, const char* call);
