@@ -96,7 +96,8 @@
 // joint whose error is "measured angle - target", with the measured angle taken as the
 // rotation of body 1's frame relative to body 0's about d, thus converges. The error
 // reduction of a row is 0.8 x (0.1 + 0.9 x row stiffness x joint stiffness); row stiffness
-// is 0.9 unless set, joint stiffness 0.9 unless set. Two bodies joined by a user joint never
+// is 0.9 unless set, joint stiffness 0.9 unless set. An angular row turns the bodies by at most
+// 0.5 radians per step (a far target is approached at that rate). Two bodies joined by a user joint never
 // collide with each other. NewtonDestroyJoint runs the joint's destructor callback (if one
 // is set) and frees the joint; NewtonDestroy runs the destructor callbacks of all joints
 // still alive before freeing anything.

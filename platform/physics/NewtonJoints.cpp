@@ -11,6 +11,10 @@ namespace {
 constexpr btScalar MaxRowErrorReduction = 0.8f;
 constexpr btScalar MinStiffnessShare = 0.1f;
 constexpr int MaxUserJointRows = 6;
+// The most an angular row turns the bodies toward each other in one step (radians): a far target
+// is approached at up to this per step, so that an angle followed step by step (in (-pi, pi]
+// per step) never jumps a turn.
+constexpr btScalar MaxAngularCorrection = 0.5f;
 
 btScalar ClampStiffness(btScalar stiffness) { return std::clamp(stiffness, btScalar(0), btScalar(1)); }
 
@@ -99,7 +103,10 @@ void TPhysicsJoint::DecoupleRows() {
         // The target velocity of the row: the share of its error removed in this step.
         TJointRow solved = row;
         const btScalar stiffness = ClampStiffness(row.Stiffness * Stiffness);
-        solved.Error = MaxRowErrorReduction * (MinStiffnessShare + (1 - MinStiffnessShare) * stiffness) * fps * row.Error;
+        btScalar correction = MaxRowErrorReduction * (MinStiffnessShare + (1 - MinStiffnessShare) * stiffness) * row.Error;
+        if (row.Angular)
+            correction = std::clamp(correction, -MaxAngularCorrection, MaxAngularCorrection);
+        solved.Error = correction * fps;
         const btScalar original = dot(solved, inverseMassTimes(solved));
         for (size_t j = 0; j < SolvedRows.size(); ++j)
             subtract(solved, SolvedRows[j], dot(solved, weighted[j]));
@@ -286,6 +293,7 @@ void NewtonUserJointAddAngularRow(const NewtonJoint* handle, float relativeAngle
     row.Angular0 = d;
     row.Angular1 = joint->Parent != nullptr ? -d : btVector3(0, 0, 0);
     row.Error = relativeAngleError;
+    row.Angular = true;
     joint->Rows.push_back(row);
 }
 

@@ -165,6 +165,7 @@ struct TJointRow {
     btVector3 Linear0, Angular0, Linear1, Angular1; // the Jacobian of body 0 and body 1
     btScalar Error = 0;                             // position (or angle) error to remove
     btScalar Stiffness = 0.9f;
+    bool Angular = false;
 };
 
 // A user joint: its rows are emitted by the submit callback before the solver, and handed to
