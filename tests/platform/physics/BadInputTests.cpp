@@ -76,6 +76,10 @@ TEST(PhysicsBadNumbers, NonFiniteMatrixIsRefused) {
         EXPECT_NE(message.find("not finite"), std::string::npos) << message;
         EXPECT_EQ(TPhysicsTestWorld::Position(body).x, 1.0f);
     }
+    const float nan[3] = {NAN, 0, 0};
+    EXPECT_NE(Stderr([&] { NewtonBodySetVelocity(body, nan); }).find("not finite"), std::string::npos);
+    EXPECT_NE(Stderr([&] { NewtonBodySetOmega(body, nan); }).find("not finite"), std::string::npos);
+    EXPECT_TRUE(Finite(TPhysicsTestWorld::Velocity(body)));
     TMatrix4f flat = TranslationMatrix(5, 5, 5);
     flat[0] = 0; // no x axis
     EXPECT_NE(Stderr([&] { NewtonBodySetMatrix(body, flat.data()); }).find("degenerate"), std::string::npos);

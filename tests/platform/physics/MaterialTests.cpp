@@ -268,4 +268,23 @@ TEST(MaterialElasticity, BouncesInProportion) {
     EXPECT_LT(ReboundHeight(0.0f), 0.3f);
 }
 
+// A box started 0.5 units inside the floor, without gravity: one step removes the share of the
+// penetration that the pair's softness sets, 0.8 x (1 - 0.5 x softness).
+float PenetrationLeftAfterOneStep(float softness) {
+    TPhysicsTestWorld physics;
+    physics.AddFloor();
+    const int ground = NewtonMaterialGetDefaultGroupID(physics.World);
+    NewtonMaterialSetDefaultSoftness(physics.World, ground, ground, softness);
+    NewtonMaterialSetDefaultElasticity(physics.World, ground, ground, 0.0f);
+    NewtonBody* box = physics.AddBody(physics.MakeBox({2, 2, 2}), 1.0f, TranslationMatrix(0, 0.5f, 0));
+    NewtonBodySetForceAndTorqueCallback(box, nullptr);
+    physics.Step();
+    return 1.0f - TPhysicsTestWorld::Position(box).y;
+}
+
+TEST(MaterialSoftness, SetsHowFastPenetrationIsRemoved) {
+    EXPECT_NEAR(PenetrationLeftAfterOneStep(0.0f), 0.5f * (1.0f - 0.8f), 0.01f);
+    EXPECT_NEAR(PenetrationLeftAfterOneStep(1.0f), 0.5f * (1.0f - 0.4f), 0.01f);
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -124,6 +125,34 @@ TEST(PhysicsWorld, ForEachBodyFollowsCreationOrder) {
     ASSERT_EQ(visited.size(), created.size());
     for (size_t i = 0; i < created.size(); ++i)
         EXPECT_EQ(visited[i], created[i]);
+}
+
+// The final state of a short drive with contacts, joints and callbacks.
+std::vector<float> ReplayFinalState() {
+    TPhysicsTestWorld physics;
+    physics.AddHeightField(100.0f, 10.0f, [](float x, float z) { return 3.0f * std::sin(0.05f * x + 0.03f * z); });
+    std::vector<NewtonBody*> bodies;
+    for (int i = 0; i < 4; ++i)
+        bodies.push_back(physics.AddBody(physics.MakeBox({2.0f + float(i), 2, 4}), 5.0f,
+                                         RotationMatrix({0, 1, 0}, 0.3f * float(i), {float(i) * 7 - 10, 8, 2})));
+    NewtonConstraintCreateUserJoint(physics.World, 6, RecordSubmit, nullptr, bodies[0], bodies[1]);
+    const float push[3] = {15, 0, 4};
+    NewtonBodySetVelocity(bodies[2], push);
+    physics.Step(300);
+    std::vector<float> state;
+    for (NewtonBody* body : bodies) {
+        const TMatrix4f m = TPhysicsTestWorld::Matrix(body);
+        state.insert(state.end(), m.begin(), m.end());
+    }
+    return state;
+}
+
+TEST(PhysicsStep, AReplayGivesTheSameResultBitForBit) {
+    const std::vector<float> first = ReplayFinalState();
+    const std::vector<float> second = ReplayFinalState();
+    ASSERT_EQ(first.size(), second.size());
+    for (size_t i = 0; i < first.size(); ++i)
+        EXPECT_EQ(first[i], second[i]) << i;
 }
 
 } // namespace
