@@ -34,7 +34,8 @@ constexpr int Steps = 2400;
 // rolling hills, a long ramp and flat parts.
 float Height(int gx, int gz) {
     const float x = float(gx), z = float(gz);
-    float level = 110.0f + 45.0f * std::sin(x * 0.05f) * std::cos(z * 0.043f) + 18.0f * std::sin(x * 0.13f + z * 0.07f);
+    float level =
+        110.0f + 45.0f * std::sin(x * 0.05f) * std::cos(z * 0.043f) + 18.0f * std::sin(x * 0.13f + z * 0.07f);
     if (gx > 140 && gx < 200)
         level = std::max(level, 60.0f + 1.5f * float(gz - 100)); // a ramp along z
     level = std::clamp(level, 0.0f, 255.0f);
@@ -64,22 +65,24 @@ std::vector<std::vector<btVector3>> HullParts() {
     auto box = [](btVector3 low, btVector3 high) {
         std::vector<btVector3> points;
         for (int c = 0; c < 8; ++c)
-            points.emplace_back(c & 1 ? high.x() : low.x(), c & 2 ? high.y() : low.y(), c & 4 ? high.z() : low.z());
+            points.emplace_back(c & 1 ? high.x() : low.x(), c & 2 ? high.y() : low.y(),
+                                c & 4 ? high.z() : low.z());
         return points;
     };
     std::vector<std::vector<btVector3>> parts;
-    parts.push_back(box({-7, 0, -17}, {7, 3, 17}));       // lower hull
-    parts.push_back(box({-11, 3, -15}, {11, 5, 14}));     // deck over the tracks
-    parts.push_back({{-7, 0, -17}, {7, 0, -17}, {-7, 3, -17}, {7, 3, -17}, {-6, 2, -21}, {6, 2, -21}}); // glacis
-    parts.push_back(box({-9, 3, 14}, {9, 6, 18}));        // engine deck
+    parts.push_back(box({-7, 0, -17}, {7, 3, 17}));   // lower hull
+    parts.push_back(box({-11, 3, -15}, {11, 5, 14})); // deck over the tracks
+    parts.push_back(
+        {{-7, 0, -17}, {7, 0, -17}, {-7, 3, -17}, {7, 3, -17}, {-6, 2, -21}, {6, 2, -21}}); // glacis
+    parts.push_back(box({-9, 3, 14}, {9, 6, 18}));                                          // engine deck
     return parts;
 }
 
 std::vector<btVector3> TrackLoop(float side) {
     std::vector<btVector3> points;
     for (float x : {side * 7.5f, side * 12.5f})
-        for (const btVector3& p : {btVector3(0, -1, -9), btVector3(0, -1, 9), btVector3(0, 1, -13), btVector3(0, 1, 13),
-                                   btVector3(0, 3, -11), btVector3(0, 3, 11)})
+        for (const btVector3& p : {btVector3(0, -1, -9), btVector3(0, -1, 9), btVector3(0, 1, -13),
+                                   btVector3(0, 1, 13), btVector3(0, 3, -11), btVector3(0, 3, 11)})
             points.emplace_back(x, p.y(), p.z());
     return points;
 }
@@ -119,7 +122,9 @@ double Milliseconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-btVector3 StartPosition() { return btVector3(5.0f, Height(128, 128) + 8.0f, 5.0f); }
+btVector3 StartPosition() {
+    return btVector3(5.0f, Height(128, 128) + 8.0f, 5.0f);
+}
 
 // ---- The scene on our layer, with the program's callbacks ----
 
@@ -193,7 +198,9 @@ struct TRunResult {
     float FinalSpeed = 0;
 };
 
-float Heading(const float* m) { return std::atan2(m[8], m[10]) * 180.0f / float(M_PI); }
+float Heading(const float* m) {
+    return std::atan2(m[8], m[10]) * 180.0f / float(M_PI);
+}
 
 TRunResult RunLayer(const std::vector<btVector3>& terrain) {
     NewtonWorld* world = NewtonCreate(nullptr, nullptr);
@@ -274,7 +281,8 @@ TRunResult RunLayer(const std::vector<btVector3>& terrain) {
             float v[3];
             NewtonBodyGetVelocity(tank.Hull, v);
             result.SpeedAfterForward = std::sqrt(v[0] * v[0] + v[2] * v[2]);
-            result.DistanceAfterForward = std::hypot(matrix[12] - startMatrix[12], matrix[14] - startMatrix[14]);
+            result.DistanceAfterForward =
+                std::hypot(matrix[12] - startMatrix[12], matrix[14] - startMatrix[14]);
             headingBefore = Heading(matrix);
         }
         if (step == TurnEnd - 1)
@@ -315,7 +323,8 @@ struct TPlainScene {
             World.removeRigidBody(body.get());
     }
 
-    btRigidBody* AddBody(btCollisionShape* shape, float mass, const btTransform& transform, const btVector3& gravity) {
+    btRigidBody* AddBody(btCollisionShape* shape, float mass, const btTransform& transform,
+                         const btVector3& gravity) {
         btVector3 inertia(0, 0, 0);
         if (mass > 0)
             shape->calculateLocalInertia(mass, inertia);
@@ -389,7 +398,8 @@ TRunResult RunPlain(const std::vector<btVector3>& terrain) {
         scene->Mesh->addTriangle(terrain[i], terrain[i + 1], terrain[i + 2], false);
     scene->Shapes.push_back(std::make_unique<btBvhTriangleMeshShape>(scene->Mesh.get(), true));
     scene->AddBody(scene->Shapes.back().get(), 0, btTransform::getIdentity(), btVector3(0, 0, 0));
-    std::printf("plain: terrain built in %.0f ms\n", Milliseconds(std::chrono::steady_clock::now() - buildStart));
+    std::printf("plain: terrain built in %.0f ms\n",
+                Milliseconds(std::chrono::steady_clock::now() - buildStart));
 
     const btTransform start(btMatrix3x3::getIdentity(), StartPosition());
     auto compound = std::make_unique<btCompoundShape>();
@@ -399,24 +409,27 @@ TRunResult RunPlain(const std::vector<btVector3>& terrain) {
     scene->Shapes.push_back(std::move(compound));
     scene->Hull = scene->AddBody(hullShape, 25.0f, start, btVector3(0, -98, 0));
     btRigidBody* turret = scene->AddBody(scene->Hull3(TurretShape()), 15.0f, start, btVector3(0, -98, 0));
-    auto turretHinge = std::make_unique<btHingeConstraint>(*scene->Hull, *turret, btVector3(0, 0, 0), btVector3(0, 0, 0),
-                                                           btVector3(0, 1, 0), btVector3(0, 1, 0));
+    auto turretHinge =
+        std::make_unique<btHingeConstraint>(*scene->Hull, *turret, btVector3(0, 0, 0), btVector3(0, 0, 0),
+                                            btVector3(0, 1, 0), btVector3(0, 1, 0));
     turretHinge->enableAngularMotor(true, 0.0f, 100.0f);
     scene->World.addConstraint(turretHinge.get(), true);
     scene->Constraints.push_back(std::move(turretHinge));
     for (int i = 0; i < 2; ++i) {
-        scene->Tracks[i] =
-            scene->AddBody(scene->Hull3(TrackLoop(i == 0 ? -1.0f : 1.0f)), 25.0f, start, btVector3(0, -45, 0));
+        scene->Tracks[i] = scene->AddBody(scene->Hull3(TrackLoop(i == 0 ? -1.0f : 1.0f)), 25.0f, start,
+                                          btVector3(0, -45, 0));
         scene->Tracks[i]->setFriction(4.0f);
         scene->Tracks[i]->setCollisionFlags(scene->Tracks[i]->getCollisionFlags() |
                                             btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
-        auto hinge = std::make_unique<btHingeConstraint>(*scene->Hull, *scene->Tracks[i], btVector3(0, 0, 0),
-                                                         btVector3(0, 0, 0), btVector3(1, 0, 0), btVector3(1, 0, 0));
+        auto hinge =
+            std::make_unique<btHingeConstraint>(*scene->Hull, *scene->Tracks[i], btVector3(0, 0, 0),
+                                                btVector3(0, 0, 0), btVector3(1, 0, 0), btVector3(1, 0, 0));
         hinge->setLimit(-25.0f * float(M_PI) / 180.0f, 25.0f * float(M_PI) / 180.0f);
         scene->World.addConstraint(hinge.get(), true);
         scene->Constraints.push_back(std::move(hinge));
     }
-    scene->World.getSolverInfo().m_solverMode |= SOLVER_ENABLE_FRICTION_DIRECTION_CACHING | SOLVER_USE_2_FRICTION_DIRECTIONS;
+    scene->World.getSolverInfo().m_solverMode |=
+        SOLVER_ENABLE_FRICTION_DIRECTION_CACHING | SOLVER_USE_2_FRICTION_DIRECTIONS;
     PlainScene = scene.get();
     gContactAddedCallback = PlainTrackContact;
 
@@ -452,10 +465,12 @@ TRunResult RunPlain(const std::vector<btVector3>& terrain) {
 }
 
 void Print(const char* name, const TRunResult& r) {
-    std::printf("%s: median step %.4f ms; after %.1f s forward %.0f units at %.1f units/s; pivot turn %.0f degrees in "
+    std::printf("%s: median step %.4f ms; after %.1f s forward %.0f units at %.1f units/s; pivot turn %.0f "
+                "degrees in "
                 "%.1f s; %.2f units/s after %.1f s of holding brake\n",
-                name, r.MedianMs, ForwardEnd * Step, r.DistanceAfterForward, r.SpeedAfterForward, r.TurnDegrees,
-                (TurnEnd - ForwardEnd) * Step, r.FinalSpeed, (Steps - SecondForwardEnd) * Step);
+                name, r.MedianMs, ForwardEnd * Step, r.DistanceAfterForward, r.SpeedAfterForward,
+                r.TurnDegrees, (TurnEnd - ForwardEnd) * Step, r.FinalSpeed,
+                (Steps - SecondForwardEnd) * Step);
 }
 
 } // namespace

@@ -25,12 +25,8 @@ float TJointTankTurrent::UpdateAngle(const TMatrix4f& matrix0, const TMatrix4f& 
 void TJointTankTurrent::SubmitConstraints(float) {
     if (Joint == nullptr)
         return;
-    TMatrix4f matrix0, matrix1;
-    CalculateGlobalMatrix(LocalMatrix0, LocalMatrix1, matrix0, matrix1);
-    const TMatrixAxes axes0 = MatrixToAxes(matrix0);
-    const TMatrixAxes axes1 = MatrixToAxes(matrix1);
-    AddPinRows(Joint, axes0, axes1);
-    CurrentAngle = UpdateAngle(matrix0, matrix1);
+    const TPinFrames frames = SubmitPinRows(*this, LocalMatrix0, LocalMatrix1);
+    CurrentAngle = UpdateAngle(frames.Matrix0, frames.Matrix1);
     // Keeps the library's default row stiffness; no limits.
-    NewtonUserJointAddAngularRow(Joint, CurrentAngle - TargetAngle, &axes0.Front.x);
+    NewtonUserJointAddAngularRow(Joint, CurrentAngle - TargetAngle, &frames.Axes0.Front.x);
 }

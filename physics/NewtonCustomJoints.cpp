@@ -7,8 +7,9 @@ TMatrix4f MatrixFromPin(const TVector3f& pin) {
     TVector4f front = MakeDirection4(pin.x, pin.y, pin.z);
     front = Vector4Scale(front, 1.0f / std::sqrt(Vector4Dot(front, front)));
     // Any direction not along the pin will do for the cross product; these two never are.
-    TVector4f right = std::fabs(front.z) > 0.577f ? Vector4Cross(front, MakeDirection4(-front.y, front.z, 0.0f))
-                                                  : Vector4Cross(front, MakeDirection4(-front.y, front.x, 0.0f));
+    TVector4f right = std::fabs(front.z) > 0.577f
+                          ? Vector4Cross(front, MakeDirection4(-front.y, front.z, 0.0f))
+                          : Vector4Cross(front, MakeDirection4(-front.y, front.x, 0.0f));
     right = Vector4Scale(right, 1.0f / std::sqrt(Vector4Dot(right, right)));
     const TVector4f up = Vector4Cross(right, front);
     TMatrix4f m = MatrixIdentity();
@@ -73,31 +74,42 @@ void TNewtonCustomBaseJoint::CalculateLocalMatrix(const TVector3f& pivot, const 
     localMatrix1 = MatrixMultiply(pinFrame, inverse1);
 }
 
-void TNewtonCustomBaseJoint::CalculateGlobalMatrix(const TMatrix4f& localMatrix0, const TMatrix4f& localMatrix1,
-                                                   TMatrix4f& matrix0, TMatrix4f& matrix1) const {
+void TNewtonCustomBaseJoint::CalculateGlobalMatrix(const TMatrix4f& localMatrix0,
+                                                   const TMatrix4f& localMatrix1, TMatrix4f& matrix0,
+                                                   TMatrix4f& matrix1) const {
     matrix0 = MatrixMultiply(localMatrix0, BodyMatrix(Child));
     matrix1 = MatrixMultiply(localMatrix1, BodyMatrix(Parent));
 }
 
-void AddPinRows(const NewtonJoint* joint, const TMatrixAxes& axes0, const TMatrixAxes& axes1) {
-    NewtonUserJointAddLinearRow(joint, &axes0.Origin.x, &axes1.Origin.x, &axes0.Front.x);
-    NewtonUserJointAddLinearRow(joint, &axes0.Origin.x, &axes1.Origin.x, &axes0.Up.x);
-    NewtonUserJointAddLinearRow(joint, &axes0.Origin.x, &axes1.Origin.x, &axes0.Right.x);
-    const TVector4f q0 = Vector4Add(axes0.Origin, Vector4Scale(axes0.Front, JointPinLength));
-    const TVector4f q1 = Vector4Add(axes1.Origin, Vector4Scale(axes1.Front, JointPinLength));
-    NewtonUserJointAddLinearRow(joint, &q0.x, &q1.x, &axes0.Up.x);
-    NewtonUserJointAddLinearRow(joint, &q0.x, &q1.x, &axes0.Right.x);
+TPinFrames SubmitPinRows(const TNewtonCustomBaseJoint& joint, const TMatrix4f& localMatrix0,
+                         const TMatrix4f& localMatrix1) {
+    TPinFrames frames;
+    joint.CalculateGlobalMatrix(localMatrix0, localMatrix1, frames.Matrix0, frames.Matrix1);
+    frames.Axes0 = MatrixToAxes(frames.Matrix0);
+    frames.Axes1 = MatrixToAxes(frames.Matrix1);
+    const TMatrixAxes& a0 = frames.Axes0;
+    const TMatrixAxes& a1 = frames.Axes1;
+    NewtonUserJointAddLinearRow(joint.Joint, &a0.Origin.x, &a1.Origin.x, &a0.Front.x);
+    NewtonUserJointAddLinearRow(joint.Joint, &a0.Origin.x, &a1.Origin.x, &a0.Up.x);
+    NewtonUserJointAddLinearRow(joint.Joint, &a0.Origin.x, &a1.Origin.x, &a0.Right.x);
+    const TVector4f q0 = Vector4Add(a0.Origin, Vector4Scale(a0.Front, JointPinLength));
+    const TVector4f q1 = Vector4Add(a1.Origin, Vector4Scale(a1.Front, JointPinLength));
+    NewtonUserJointAddLinearRow(joint.Joint, &q0.x, &q1.x, &a0.Up.x);
+    NewtonUserJointAddLinearRow(joint.Joint, &q0.x, &q1.x, &a0.Right.x);
+    return frames;
 }
 
 // ---- Hinge ----
 
-TNewtonCustomJointHinge::TNewtonCustomJointHinge(const TVector3f& pivot, const TVector3f& pin, NewtonBody* child,
-                                                 NewtonBody* parent)
+TNewtonCustomJointHinge::TNewtonCustomJointHinge(const TVector3f& pivot, const TVector3f& pin,
+                                                 NewtonBody* child, NewtonBody* parent)
     : TNewtonCustomBaseJoint(6, child, parent), MinAngle(-float(M_PI) / 4.0f), MaxAngle(float(M_PI) / 4.0f) {
     CalculateLocalMatrix(pivot, pin, LocalMatrix0, LocalMatrix1);
 }
 
-void TNewtonCustomJointHinge::EnableLimits(bool state) { LimitsOn = state; }
+void TNewtonCustomJointHinge::EnableLimits(bool state) {
+    LimitsOn = state;
+}
 
 void TNewtonCustomJointHinge::SetLimits(float minDegrees, float maxDegrees) {
     MinAngle = minDegrees * float(M_PI) / 180.0f;
@@ -113,15 +125,12 @@ float TNewtonCustomJointHinge::HingeAngle(const TMatrixAxes& axes0, const TMatri
 void TNewtonCustomJointHinge::SubmitConstraints(float) {
     if (Joint == nullptr)
         return;
-    TMatrix4f matrix0, matrix1;
-    CalculateGlobalMatrix(LocalMatrix0, LocalMatrix1, matrix0, matrix1);
-    const TMatrixAxes axes0 = MatrixToAxes(matrix0);
-    const TMatrixAxes axes1 = MatrixToAxes(matrix1);
-    AddPinRows(Joint, axes0, axes1);
+    const TPinFrames frames = SubmitPinRows(*this, LocalMatrix0, LocalMatrix1);
     if (!LimitsOn)
         return;
     // Beyond a limit, one row pulls the angle back to it; inside the limits the pin turns freely.
-    const float angle = HingeAngle(axes0, axes1);
+    const TMatrixAxes& axes0 = frames.Axes0;
+    const float angle = HingeAngle(axes0, frames.Axes1);
     if (angle < MinAngle) {
         NewtonUserJointAddAngularRow(Joint, angle - MinAngle, &axes0.Front.x);
         NewtonUserJointSetRowStiffness(Joint, 1.0f);

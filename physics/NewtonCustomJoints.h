@@ -36,19 +36,19 @@ public:
     // as the library passes it) is not read by any joint of the program.
     virtual void SubmitConstraints(float timestep) = 0;
 
-    int MaxDOF;          // degrees of freedom passed to the library; 6 for every joint here
-    NewtonBody* Child;   // body 0; LocalMatrix0 of a derived joint is relative to it
-    NewtonBody* Parent;  // body 1, or null for the world
-    NewtonWorld* World;  // the world of Child
-    NewtonJoint* Joint;  // the library joint
+    int MaxDOF;         // degrees of freedom passed to the library; 6 for every joint here
+    NewtonBody* Child;  // body 0; LocalMatrix0 of a derived joint is relative to it
+    NewtonBody* Parent; // body 1, or null for the world
+    NewtonWorld* World; // the world of Child
+    NewtonJoint* Joint; // the library joint
 
     // localMatrix0 and localMatrix1: the pin frame at pivot (world space, now) relative to the
     // child and to the parent (or the world).
     void CalculateLocalMatrix(const TVector3f& pivot, const TVector3f& pin, TMatrix4f& localMatrix0,
                               TMatrix4f& localMatrix1) const;
     // The pin frame in world space as each body carries it now.
-    void CalculateGlobalMatrix(const TMatrix4f& localMatrix0, const TMatrix4f& localMatrix1, TMatrix4f& matrix0,
-                               TMatrix4f& matrix1) const;
+    void CalculateGlobalMatrix(const TMatrix4f& localMatrix0, const TMatrix4f& localMatrix1,
+                               TMatrix4f& matrix0, TMatrix4f& matrix1) const;
 };
 
 // The library's per-step callback: forwards to the object in the joint's user data.
@@ -59,7 +59,8 @@ void JointDestructorCallback(const NewtonJoint* joint);
 class TNewtonCustomJointHinge : public TNewtonCustomBaseJoint {
 public:
     // pivot and pin: world space, taken now. Limits off, -45..45 degrees.
-    TNewtonCustomJointHinge(const TVector3f& pivot, const TVector3f& pin, NewtonBody* child, NewtonBody* parent);
+    TNewtonCustomJointHinge(const TVector3f& pivot, const TVector3f& pin, NewtonBody* child,
+                            NewtonBody* parent);
 
     void EnableLimits(bool state);
     void SetLimits(float minDegrees, float maxDegrees);
@@ -76,6 +77,14 @@ public:
     float MaxAngle; // radians
 };
 
-// The five linear rows both joints share: the pivots together along the child's front, up and
-// right, then the points JointPinLength along each pin together along up and right.
-void AddPinRows(const NewtonJoint* joint, const TMatrixAxes& axes0, const TMatrixAxes& axes1);
+// The pin frame of a joint in world space as each body carries it now, and its axes.
+struct TPinFrames {
+    TMatrix4f Matrix0, Matrix1;
+    TMatrixAxes Axes0, Axes1;
+};
+
+// What both joints emit first each step: the pin frames now, then five linear rows, the pivots
+// together along the child's front, up and right, and the points JointPinLength along each pin
+// together along up and right (which keeps the pins parallel).
+TPinFrames SubmitPinRows(const TNewtonCustomBaseJoint& joint, const TMatrix4f& localMatrix0,
+                         const TMatrix4f& localMatrix1);

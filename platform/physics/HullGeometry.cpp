@@ -50,7 +50,8 @@ TSubexpressions Subexpressions(double w0, double w1, double w2) {
 
 } // namespace
 
-TMassIntegrals PolyhedronIntegrals(const std::vector<btVector3>& vertices, const std::vector<THullFace>& faces) {
+TMassIntegrals PolyhedronIntegrals(const std::vector<btVector3>& vertices,
+                                   const std::vector<THullFace>& faces) {
     // Sums of the surface integrals, scaled by 6, 24, 60 and 120; divided out at the end.
     double sum[10] = {};
     for (const THullFace& face : faces) {
@@ -83,7 +84,8 @@ TMassIntegrals PolyhedronIntegrals(const std::vector<btVector3>& vertices, const
     TMassIntegrals result;
     result.Volume = sum[0] / 6.0;
     result.First = {sum[1] / 24.0, sum[2] / 24.0, sum[3] / 24.0};
-    result.Second = {sum[4] / 60.0, sum[5] / 60.0, sum[6] / 60.0, sum[7] / 120.0, sum[8] / 120.0, sum[9] / 120.0};
+    result.Second = {sum[4] / 60.0,  sum[5] / 60.0,  sum[6] / 60.0,
+                     sum[7] / 120.0, sum[8] / 120.0, sum[9] / 120.0};
     return result;
 }
 

@@ -55,4 +55,5 @@ THullGeometry BuildHull(const std::vector<btVector3>& points, THullProblem& prob
 
 // The integrals of the solid bounded by closed, outward-wound polygons (exact for any closed
 // polyhedron; each polygon is split into a fan of triangles).
-TMassIntegrals PolyhedronIntegrals(const std::vector<btVector3>& vertices, const std::vector<THullFace>& faces);
+TMassIntegrals PolyhedronIntegrals(const std::vector<btVector3>& vertices,
+                                   const std::vector<THullFace>& faces);

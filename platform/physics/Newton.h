@@ -140,7 +140,8 @@ typedef unsigned (*NewtonWorldRayPrefilterCallback)(const NewtonBody* body, cons
 
 // Once per pair of bodies and step before its points; returning 0 drops all of the pair's
 // contacts for this step.
-typedef int (*NewtonContactBegin)(const NewtonMaterial* material, const NewtonBody* body0, const NewtonBody* body1);
+typedef int (*NewtonContactBegin)(const NewtonMaterial* material, const NewtonBody* body0,
+                                  const NewtonBody* body1);
 // Once per contact point; returning 0 drops that point for this step.
 typedef int (*NewtonContactProcess)(const NewtonMaterial* material, const NewtonContact* contact);
 // Once per pair of bodies and step after its points.
@@ -175,8 +176,9 @@ void NewtonUpdate(const NewtonWorld* world, float timestep);
 // Calls the callback for every body in creation order.
 void NewtonWorldForEachBodyDo(const NewtonWorld* world, NewtonBodyIterator callback);
 // Casts the segment p0..p1 against every body; see NewtonWorldRayFilterCallback.
-void NewtonWorldRayCast(const NewtonWorld* world, const float* p0, const float* p1, NewtonWorldRayFilterCallback filter,
-                        void* userData, NewtonWorldRayPrefilterCallback prefilter);
+void NewtonWorldRayCast(const NewtonWorld* world, const float* p0, const float* p1,
+                        NewtonWorldRayFilterCallback filter, void* userData,
+                        NewtonWorldRayPrefilterCallback prefilter);
 
 // ---- Collisions ----
 
@@ -205,7 +207,8 @@ void NewtonTreeCollisionEndBuild(const NewtonCollision* tree, int optimize);
 // The exact inertia diagonal (Ixx, Iyy, Izz about the centroid, in the collision's axes) and
 // the centroid of the solid, for unit mass. A compound sums its children. An empty hull or a
 // tree collision gives zeros.
-void NewtonConvexCollisionCalculateInertialMatrix(const NewtonCollision* collision, float* inertia, float* origin);
+void NewtonConvexCollisionCalculateInertialMatrix(const NewtonCollision* collision, float* inertia,
+                                                  float* origin);
 // Calls the callback for every face: hull faces (convex polygons, counter-clockwise seen from
 // outside), the faces of every child of a compound, every face of a tree collision.
 // matrix: 16 floats placing the collision in the world (null: identity).
@@ -272,26 +275,31 @@ void NewtonMaterialSetDefaultCollidable(const NewtonWorld* world, int id0, int i
 // 0: bodies of these groups are not swept against each other.
 void NewtonMaterialSetContinuousCollisionMode(const NewtonWorld* world, int id0, int id1, int state);
 void NewtonMaterialSetCollisionCallback(const NewtonWorld* world, int id0, int id1, void* userData,
-                                        NewtonContactBegin begin, NewtonContactProcess process, NewtonContactEnd end);
+                                        NewtonContactBegin begin, NewtonContactProcess process,
+                                        NewtonContactEnd end);
 
 // Inside contact callbacks only:
 void* NewtonMaterialGetMaterialPairUserData(const NewtonMaterial* material);
 // The point (midway between the two surfaces) and the normal (from body 1 toward body 0).
-void NewtonMaterialGetContactPositionAndNormal(const NewtonMaterial* material, float* position, float* normal);
+void NewtonMaterialGetContactPositionAndNormal(const NewtonMaterial* material, float* position,
+                                               float* normal);
 // The tangents' current directions, world space.
-void NewtonMaterialGetContactTangentDirections(const NewtonMaterial* material, float* tangent0, float* tangent1);
+void NewtonMaterialGetContactTangentDirections(const NewtonMaterial* material, float* tangent0,
+                                               float* tangent1);
 // Speed of body 0 relative to body 1 along tangent index (0 or 1), now.
 float NewtonMaterialGetContactTangentSpeed(const NewtonMaterial* material, int index);
 void NewtonMaterialContactRotateTangentDirections(const NewtonMaterial* material, const float* direction);
-void NewtonMaterialSetContactTangentAcceleration(const NewtonMaterial* material, float acceleration, int index);
+void NewtonMaterialSetContactTangentAcceleration(const NewtonMaterial* material, float acceleration,
+                                                 int index);
 
 // ---- User joints ----
 
 // childBody is body 0, parentBody body 1 (null: the world). maxDOF (1..6) bounds the rows
 // per step.
-NewtonJoint* NewtonConstraintCreateUserJoint(const NewtonWorld* world, int maxDOF, NewtonUserBilateralCallBack submit,
-                                             NewtonUserBilateralGetInfoCallBack getInfo, const NewtonBody* childBody,
-                                             const NewtonBody* parentBody);
+NewtonJoint* NewtonConstraintCreateUserJoint(const NewtonWorld* world, int maxDOF,
+                                             NewtonUserBilateralCallBack submit,
+                                             NewtonUserBilateralGetInfoCallBack getInfo,
+                                             const NewtonBody* childBody, const NewtonBody* parentBody);
 void NewtonJointSetStiffness(const NewtonJoint* joint, float stiffness); // 0..1
 float NewtonJointGetStiffness(const NewtonJoint* joint);
 void NewtonJointSetUserData(const NewtonJoint* joint, void* userData);
@@ -300,7 +308,8 @@ void NewtonJointSetDestructor(const NewtonJoint* joint, NewtonConstraintDestruct
 void NewtonDestroyJoint(const NewtonWorld* world, const NewtonJoint* joint);
 // Inside the joint's submit callback only: a row tying the world points pivot0 (on body 0)
 // and pivot1 (on body 1) along dir.
-void NewtonUserJointAddLinearRow(const NewtonJoint* joint, const float* pivot0, const float* pivot1, const float* dir);
+void NewtonUserJointAddLinearRow(const NewtonJoint* joint, const float* pivot0, const float* pivot1,
+                                 const float* dir);
 // A row driving the angle error about pin to zero (sign: see "User joints" above).
 void NewtonUserJointAddAngularRow(const NewtonJoint* joint, float relativeAngleError, const float* pin);
 // Stiffness (0..1) of the last row added.

@@ -26,8 +26,9 @@ bool InsideWorldBox(const TPhysicsBody& body) {
     btVector3 boxMin, boxMax;
     body.Rigid->getAabb(boxMin, boxMax);
     const TPhysicsWorld& world = *body.World;
-    return boxMin.x() >= world.WorldMin.x() && boxMin.y() >= world.WorldMin.y() && boxMin.z() >= world.WorldMin.z() &&
-           boxMax.x() <= world.WorldMax.x() && boxMax.y() <= world.WorldMax.y() && boxMax.z() <= world.WorldMax.z();
+    return boxMin.x() >= world.WorldMin.x() && boxMin.y() >= world.WorldMin.y() &&
+           boxMin.z() >= world.WorldMin.z() && boxMax.x() <= world.WorldMax.x() &&
+           boxMax.y() <= world.WorldMax.y() && boxMax.z() <= world.WorldMax.z();
 }
 
 // Lets a frozen body move again when it is back inside the world box.
@@ -41,29 +42,20 @@ void TryUnfreeze(TPhysicsBody& body) {
 // A matrix the layer can use: finite, with a right-handed basis that is not degenerate.
 // Rigid matrices pass bit for bit; slightly skewed ones are made orthonormal.
 bool ReadMatrix(const float* matrix, btTransform& out, const char* call) {
-    if (matrix == nullptr) {
-        PhysicsError(call, "null matrix; ignored");
+    if (!ReadFiniteMatrix(matrix, out, call))
         return false;
-    }
-    for (int i = 0; i < 16; ++i) {
-        if (!std::isfinite(matrix[i])) {
-            PhysicsError(call, "matrix element " + std::to_string(i) + " is not finite; ignored");
-            return false;
-        }
-    }
-    out.setFromOpenGLMatrix(matrix);
     const btMatrix3x3& basis = out.getBasis();
     const btScalar determinant = basis.determinant();
     if (!(determinant > btScalar(1e-6))) {
-        PhysicsError(call, "matrix rotation is degenerate or mirrored (determinant " + std::to_string(determinant) +
-                               "); ignored");
+        PhysicsError(call, "matrix rotation is degenerate or mirrored (determinant " +
+                               std::to_string(determinant) + "); ignored");
         return false;
     }
     const btVector3 x = basis.getColumn(0), y = basis.getColumn(1), z = basis.getColumn(2);
     const btScalar tolerance = btScalar(1e-4);
     if (std::fabs(x.length2() - 1) > tolerance || std::fabs(y.length2() - 1) > tolerance ||
-        std::fabs(z.length2() - 1) > tolerance || std::fabs(x.dot(y)) > tolerance || std::fabs(y.dot(z)) > tolerance ||
-        std::fabs(z.dot(x)) > tolerance) {
+        std::fabs(z.length2() - 1) > tolerance || std::fabs(x.dot(y)) > tolerance ||
+        std::fabs(y.dot(z)) > tolerance || std::fabs(z.dot(x)) > tolerance) {
         const btVector3 ux = x.normalized();
         const btVector3 uz = ux.cross(y).normalized();
         const btVector3 uy = uz.cross(ux);
@@ -100,8 +92,9 @@ void AddToForce(const NewtonBody* handle, const float* vector, const char* call,
         body->World->UpdateActivation(*body);
         if (!body->BadNumbersReported) {
             body->BadNumbersReported = true;
-            PhysicsError(call, "the force callback of " + BodyName(*body) + " gave " + (torque ? "torque " : "force ") +
-                                   VectorText(value) + "; the body is frozen until its matrix is set again");
+            PhysicsError(call, "the force callback of " + BodyName(*body) + " gave " +
+                                   (torque ? "torque " : "force ") + VectorText(value) +
+                                   "; the body is frozen until its matrix is set again");
         }
         return;
     }
@@ -138,7 +131,8 @@ void UpdateContinuousCollision(TPhysicsBody& body) {
     rigid.setCcdMotionThreshold(radius);
 }
 
-std::unique_ptr<TPhysicsCollision> MakeShiftedCollision(const TPhysicsCollision& collision, const btVector3& offset) {
+std::unique_ptr<TPhysicsCollision> MakeShiftedCollision(const TPhysicsCollision& collision,
+                                                        const btVector3& offset) {
     auto shifted = std::make_unique<TPhysicsCollision>();
     shifted->World = collision.World;
     shifted->Kind = collision.Kind;
@@ -190,7 +184,8 @@ NewtonBody* NewtonCreateBody(const NewtonWorld* worldHandle, const NewtonCollisi
         return nullptr;
     }
     if (collision->Kind == TCollisionKind::Tree && collision->Tree.Building)
-        PhysicsError(call, "the tree collision is still being built; the body touches nothing until EndBuild");
+        PhysicsError(call,
+                     "the tree collision is still being built; the body touches nothing until EndBuild");
 
     auto body = std::make_unique<TPhysicsBody>();
     body->World = world;
@@ -214,7 +209,8 @@ void NewtonBodySetMatrix(const NewtonBody* handle, const float* matrix) {
     const char* call = "NewtonBodySetMatrix";
     TPhysicsBody* body = CheckBody(handle, call);
     btTransform transform;
-    if (body == nullptr || !WorldAcceptsChanges(*body->World, call, true) || !ReadMatrix(matrix, transform, call))
+    if (body == nullptr || !WorldAcceptsChanges(*body->World, call, true) ||
+        !ReadMatrix(matrix, transform, call))
         return;
     body->SetBodyTransform(transform);
     body->World->Dynamics->updateSingleAabb(body->Rigid.get());
@@ -244,8 +240,9 @@ void NewtonBodySetMassMatrix(const NewtonBody* handle, float mass, float Ixx, fl
     const float values[4] = {mass, Ixx, Iyy, Izz};
     for (float value : values) {
         if (!std::isfinite(value) || value < 0) {
-            PhysicsError(call, "mass and inertia must be finite and not negative (mass " + std::to_string(mass) +
-                                   ", inertia " + VectorText(btVector3(Ixx, Iyy, Izz)) + "); ignored");
+            PhysicsError(call, "mass and inertia must be finite and not negative (mass " +
+                                   std::to_string(mass) + ", inertia " +
+                                   VectorText(btVector3(Ixx, Iyy, Izz)) + "); ignored");
             return;
         }
     }
@@ -405,7 +402,8 @@ void NewtonBodySetVelocity(const NewtonBody* handle, const float* velocity) {
     TPhysicsBody* body = CheckBody(handle, call);
     btVector3 value;
     if (body == nullptr || !WorldAcceptsChanges(*body->World, call, true) ||
-        !ReadVector(velocity, value, call, "velocity") || !body->IsDynamic() || body->Frozen != TFreezeReason::None)
+        !ReadVector(velocity, value, call, "velocity") || !body->IsDynamic() ||
+        body->Frozen != TFreezeReason::None)
         return;
     body->Rigid->setLinearVelocity(value);
     body->Rigid->activate(true);

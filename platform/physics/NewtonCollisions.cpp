@@ -19,22 +19,14 @@ TPhysicsCollision* AddCollision(TPhysicsWorld& world, std::unique_ptr<TPhysicsCo
 }
 
 btVector3 ReadPoint(const float* base, int stride, int index) {
-    const float* p = reinterpret_cast<const float*>(reinterpret_cast<const char*>(base) + size_t(stride) * size_t(index));
+    const float* p =
+        reinterpret_cast<const float*>(reinterpret_cast<const char*>(base) + size_t(stride) * size_t(index));
     return btVector3(p[0], p[1], p[2]);
 }
 
 bool ReadOptionalMatrix(const float* matrix, btTransform& out, const char* call) {
     out.setIdentity();
-    if (matrix == nullptr)
-        return true;
-    for (int i = 0; i < 16; ++i) {
-        if (!std::isfinite(matrix[i])) {
-            PhysicsError(call, "matrix element " + std::to_string(i) + " is not finite; ignored");
-            return false;
-        }
-    }
-    out.setFromOpenGLMatrix(matrix);
-    return true;
+    return matrix == nullptr || ReadFiniteMatrix(matrix, out, call);
 }
 
 TPhysicsCollision* CheckTree(const NewtonCollision* handle, const char* call) {
@@ -61,8 +53,8 @@ void ReplaceTreeShape(TPhysicsCollision& tree, std::unique_ptr<btCollisionShape>
 }
 
 // Calls back with the vertices of every polygon of a collision under the transform.
-void EmitPolygons(const TPhysicsCollision& collision, const btTransform& transform, NewtonCollisionIterator callback,
-                  void* userData, std::vector<float>& buffer) {
+void EmitPolygons(const TPhysicsCollision& collision, const btTransform& transform,
+                  NewtonCollisionIterator callback, void* userData, std::vector<float>& buffer) {
     auto emit = [&](int count, int faceId) { callback(userData, count, buffer.data(), faceId); };
     auto put = [&](const btVector3& v) {
         const btVector3 w = transform(v);
@@ -91,16 +83,19 @@ void EmitPolygons(const TPhysicsCollision& collision, const btTransform& transfo
         const unsigned char* indexBase = nullptr;
         int vertexCount = 0, vertexStride = 0, indexStride = 0, triangleCount = 0;
         PHY_ScalarType vertexType, indexType;
-        tree.Mesh->getLockedReadOnlyVertexIndexBase(&vertexBase, vertexCount, vertexType, vertexStride, &indexBase,
-                                                    indexStride, triangleCount, indexType, 0);
+        tree.Mesh->getLockedReadOnlyVertexIndexBase(&vertexBase, vertexCount, vertexType, vertexStride,
+                                                    &indexBase, indexStride, triangleCount, indexType, 0);
         auto vertex = [&](int triangle, int corner) {
-            const auto* indices = reinterpret_cast<const unsigned int*>(indexBase + size_t(triangle) * indexStride);
-            const auto* v = reinterpret_cast<const float*>(vertexBase + size_t(indices[corner]) * vertexStride);
+            const auto* indices =
+                reinterpret_cast<const unsigned int*>(indexBase + size_t(triangle) * indexStride);
+            const auto* v =
+                reinterpret_cast<const float*>(vertexBase + size_t(indices[corner]) * vertexStride);
             return btVector3(v[0], v[1], v[2]);
         };
         for (int face = 0; face < tree.FaceCount(); ++face) {
             const int first = tree.FaceFirstTriangle[face];
-            const int end = face + 1 < tree.FaceCount() ? tree.FaceFirstTriangle[face + 1] : tree.TriangleCount();
+            const int end =
+                face + 1 < tree.FaceCount() ? tree.FaceFirstTriangle[face + 1] : tree.TriangleCount();
             // A face of n vertices is the fan (v0, v1, v2), (v0, v2, v3), ...
             buffer.clear();
             put(vertex(first, 0));
@@ -147,7 +142,8 @@ void CollisionBox(const TPhysicsCollision& collision, const btTransform& transfo
             const btVector3& a = collision.Tree.BoxMin;
             const btVector3& b = collision.Tree.BoxMax;
             for (int corner = 0; corner < 8; ++corner)
-                include(btVector3(corner & 1 ? b.x() : a.x(), corner & 2 ? b.y() : a.y(), corner & 4 ? b.z() : a.z()));
+                include(btVector3(corner & 1 ? b.x() : a.x(), corner & 2 ? b.y() : a.y(),
+                                  corner & 4 ? b.z() : a.z()));
         }
         break;
     case TCollisionKind::Empty:
@@ -181,7 +177,8 @@ NewtonCollision* NewtonCreateConvexHull(const NewtonWorld* worldHandle, int coun
             ++skipped;
     }
     if (skipped > 0)
-        PhysicsError(call, std::to_string(skipped) + " of " + std::to_string(count) + " points are not finite; skipped");
+        PhysicsError(call, std::to_string(skipped) + " of " + std::to_string(count) +
+                               " points are not finite; skipped");
 
     auto collision = std::make_unique<TPhysicsCollision>();
     collision->ShapeId = shapeId;
@@ -343,7 +340,8 @@ void NewtonTreeCollisionEndBuild(const NewtonCollision* handle, int) {
     ReplaceTreeShape(*tree, std::make_unique<btBvhTriangleMeshShape>(geometry.Mesh.get(), true, true));
 }
 
-void NewtonConvexCollisionCalculateInertialMatrix(const NewtonCollision* handle, float* inertia, float* origin) {
+void NewtonConvexCollisionCalculateInertialMatrix(const NewtonCollision* handle, float* inertia,
+                                                  float* origin) {
     const char* call = "NewtonConvexCollisionCalculateInertialMatrix";
     TPhysicsCollision* collision = CheckCollision(handle, call);
     TUnitMassProperties properties;

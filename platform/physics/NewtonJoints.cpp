@@ -16,7 +16,9 @@ constexpr int MaxUserJointRows = 6;
 // per step) never jumps a turn.
 constexpr btScalar MaxAngularCorrection = 0.5f;
 
-btScalar ClampStiffness(btScalar stiffness) { return std::clamp(stiffness, btScalar(0), btScalar(1)); }
+btScalar ClampStiffness(btScalar stiffness) {
+    return std::clamp(stiffness, btScalar(0), btScalar(1));
+}
 
 // Row calls: only inside the joint's own submit callback.
 TPhysicsJoint* CheckRowCall(const NewtonJoint* handle, const char* call) {
@@ -103,7 +105,8 @@ void TPhysicsJoint::DecoupleRows() {
         // The target velocity of the row: the share of its error removed in this step.
         TJointRow solved = row;
         const btScalar stiffness = ClampStiffness(row.Stiffness * Stiffness);
-        btScalar correction = MaxRowErrorReduction * (MinStiffnessShare + (1 - MinStiffnessShare) * stiffness) * row.Error;
+        btScalar correction =
+            MaxRowErrorReduction * (MinStiffnessShare + (1 - MinStiffnessShare) * stiffness) * row.Error;
         if (row.Angular)
             correction = std::clamp(correction, -MaxAngularCorrection, MaxAngularCorrection);
         solved.Error = correction * fps;
@@ -155,7 +158,8 @@ void TPhysicsWorld::SubmitJoints(btScalar dt) {
 // ---- Joint calls ----
 
 NewtonJoint* NewtonConstraintCreateUserJoint(const NewtonWorld* worldHandle, int maxDOF,
-                                             NewtonUserBilateralCallBack submit, NewtonUserBilateralGetInfoCallBack,
+                                             NewtonUserBilateralCallBack submit,
+                                             NewtonUserBilateralGetInfoCallBack,
                                              const NewtonBody* childHandle, const NewtonBody* parentHandle) {
     const char* call = "NewtonConstraintCreateUserJoint";
     TPhysicsWorld* world = CheckWorld(worldHandle, call);
@@ -180,7 +184,8 @@ NewtonJoint* NewtonConstraintCreateUserJoint(const NewtonWorld* worldHandle, int
         PhysicsError(call, "maxDOF " + std::to_string(maxDOF) + " is outside 1..6; no joint created");
         return nullptr;
     }
-    auto joint = std::make_unique<TPhysicsJoint>(world, *child->Rigid, parent ? parent->Rigid.get() : nullptr, maxDOF);
+    auto joint =
+        std::make_unique<TPhysicsJoint>(world, *child->Rigid, parent ? parent->Rigid.get() : nullptr, maxDOF);
     joint->Child = child;
     joint->Parent = parent;
     joint->Submit = submit;
@@ -247,7 +252,8 @@ void NewtonDestroyJoint(const NewtonWorld* worldHandle, const NewtonJoint* handl
     world->RemoveJoint(joint);
 }
 
-void NewtonUserJointAddLinearRow(const NewtonJoint* handle, const float* pivot0, const float* pivot1, const float* dir) {
+void NewtonUserJointAddLinearRow(const NewtonJoint* handle, const float* pivot0, const float* pivot1,
+                                 const float* dir) {
     const char* call = "NewtonUserJointAddLinearRow";
     TPhysicsJoint* joint = CheckRowCall(handle, call);
     if (joint == nullptr || !RoomForRow(*joint, call))

@@ -25,13 +25,13 @@ TPhysicsWorld* CheckPairCall(const NewtonWorld* handle, int id0, int id1, const 
 bool CheckCoefficient(float value, const char* call, const char* what) {
     if (std::isfinite(value) && value >= 0)
         return true;
-    PhysicsError(call, std::string(what) + " " + std::to_string(value) + " must be finite and not negative; ignored");
+    PhysicsError(call, std::string(what) + " " + std::to_string(value) +
+                           " must be finite and not negative; ignored");
     return false;
 }
 
 // Runs one material callback with the contact published as the active one.
-template <typename TCall>
-auto WithActiveContact(TContactContext& contact, TCall call) {
+template <typename TCall> auto WithActiveContact(TContactContext& contact, TCall call) {
     TContactContext* previous = ActiveContact;
     ActiveContact = &contact;
     contact.Active = true;
@@ -53,7 +53,8 @@ void PreparePoint(TContactContext& contact, btManifoldPoint& point, btScalar dt)
     contact.Position = (onA + onB) * btScalar(0.5);
     contact.RelativeVelocity = rigid0.getVelocityInLocalPoint(onA - rigid0.getCenterOfMassPosition()) -
                                rigid1.getVelocityInLocalPoint(onB - rigid1.getCenterOfMassPosition());
-    const btVector3 sliding = contact.RelativeVelocity - contact.Normal * contact.Normal.dot(contact.RelativeVelocity);
+    const btVector3 sliding =
+        contact.RelativeVelocity - contact.Normal * contact.Normal.dot(contact.RelativeVelocity);
     const btScalar slidingSpeed = sliding.length();
     if (slidingSpeed > TangentDirectionEpsilon) {
         contact.Tangent[0] = sliding / slidingSpeed;
@@ -65,7 +66,8 @@ void PreparePoint(TContactContext& contact, btManifoldPoint& point, btScalar dt)
     contact.Acceleration[0] = contact.Acceleration[1] = 0;
     contact.HasAcceleration[0] = contact.HasAcceleration[1] = false;
 
-    point.m_combinedFriction = slidingSpeed > SlidingSpeedThreshold ? pair.KineticFriction : pair.StaticFriction;
+    point.m_combinedFriction =
+        slidingSpeed > SlidingSpeedThreshold ? pair.KineticFriction : pair.StaticFriction;
     point.m_combinedRestitution = pair.Elasticity;
     point.m_combinedRollingFriction = 0;
     point.m_combinedSpinningFriction = 0;
@@ -151,7 +153,8 @@ void TPhysicsWorld::ProcessContacts(btScalar dt) {
         Contact.Point = nullptr;
         bool keep = true;
         if (pair.Begin != nullptr)
-            keep = WithActiveContact(Contact, [&] { return pair.Begin(material, AsHandle(body0), AsHandle(body1)); }) != 0;
+            keep = WithActiveContact(
+                       Contact, [&] { return pair.Begin(material, AsHandle(body0), AsHandle(body1)); }) != 0;
 
         for (size_t e = first; e < end; ++e) {
             btPersistentManifold* manifold = entries[e].Manifold;
@@ -166,7 +169,8 @@ void TPhysicsWorld::ProcessContacts(btScalar dt) {
                 PreparePoint(Contact, point, dt);
                 bool accepted = true;
                 if (pair.Process != nullptr)
-                    accepted = WithActiveContact(Contact, [&] { return pair.Process(material, contactHandle); }) != 0;
+                    accepted = WithActiveContact(Contact,
+                                                 [&] { return pair.Process(material, contactHandle); }) != 0;
                 FinishPoint(Contact, point, dt);
                 if (!accepted)
                     rejected[rejectedCount++] = p;
@@ -201,7 +205,8 @@ int NewtonMaterialCreateGroupID(const NewtonWorld* handle) {
     const int id = world->Materials.CreateGroup();
     if (id < 0) {
         PhysicsError("NewtonMaterialCreateGroupID",
-                     "all " + std::to_string(MaxMaterialGroups) + " material groups are in use; the default group is returned");
+                     "all " + std::to_string(MaxMaterialGroups) +
+                         " material groups are in use; the default group is returned");
         return 0;
     }
     return id;
@@ -251,7 +256,8 @@ void NewtonMaterialSetContinuousCollisionMode(const NewtonWorld* handle, int id0
 }
 
 void NewtonMaterialSetCollisionCallback(const NewtonWorld* handle, int id0, int id1, void* userData,
-                                        NewtonContactBegin begin, NewtonContactProcess process, NewtonContactEnd end) {
+                                        NewtonContactBegin begin, NewtonContactProcess process,
+                                        NewtonContactEnd end) {
     TPhysicsWorld* world = CheckPairCall(handle, id0, id1, "NewtonMaterialSetCollisionCallback");
     if (world == nullptr)
         return;
@@ -287,13 +293,15 @@ bool CheckTangentIndex(int index, const char* call) {
 
 } // namespace
 
-void NewtonMaterialGetContactPositionAndNormal(const NewtonMaterial* material, float* position, float* normal) {
+void NewtonMaterialGetContactPositionAndNormal(const NewtonMaterial* material, float* position,
+                                               float* normal) {
     TContactContext* contact = CheckPointCall(material, "NewtonMaterialGetContactPositionAndNormal");
     WriteVector(contact ? contact->Position : btVector3(0, 0, 0), position);
     WriteVector(contact ? contact->Normal : btVector3(0, 0, 0), normal);
 }
 
-void NewtonMaterialGetContactTangentDirections(const NewtonMaterial* material, float* tangent0, float* tangent1) {
+void NewtonMaterialGetContactTangentDirections(const NewtonMaterial* material, float* tangent0,
+                                               float* tangent1) {
     TContactContext* contact = CheckPointCall(material, "NewtonMaterialGetContactTangentDirections");
     WriteVector(contact ? contact->Tangent[0] : btVector3(0, 0, 0), tangent0);
     WriteVector(contact ? contact->Tangent[1] : btVector3(0, 0, 0), tangent1);
@@ -321,7 +329,8 @@ void NewtonMaterialContactRotateTangentDirections(const NewtonMaterial* material
     contact->Tangent[1] = contact->Normal.cross(contact->Tangent[0]);
 }
 
-void NewtonMaterialSetContactTangentAcceleration(const NewtonMaterial* material, float acceleration, int index) {
+void NewtonMaterialSetContactTangentAcceleration(const NewtonMaterial* material, float acceleration,
+                                                 int index) {
     const char* call = "NewtonMaterialSetContactTangentAcceleration";
     TContactContext* contact = CheckPointCall(material, call);
     if (contact == nullptr || !CheckTangentIndex(index, call))

@@ -41,13 +41,15 @@ struct TRayFilterCallback final : btCollisionWorld::RayResultCallback {
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
         const btCollisionObject* object = result.m_collisionObject;
         auto* body = static_cast<TPhysicsBody*>(object->getUserPointer());
-        btVector3 normal =
-            normalInWorldSpace ? result.m_hitNormalLocal : object->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+        btVector3 normal = normalInWorldSpace
+                               ? result.m_hitNormalLocal
+                               : object->getWorldTransform().getBasis() * result.m_hitNormalLocal;
         if (normal.length2() > 0)
             normal.normalize();
         const float normalValues[3] = {normal.x(), normal.y(), normal.z()};
-        const float answer = Filter(AsHandle(body), normalValues, HitCollisionId(*body->Collision, result.m_localShapeInfo),
-                                    UserData, result.m_hitFraction);
+        const float answer =
+            Filter(AsHandle(body), normalValues, HitCollisionId(*body->Collision, result.m_localShapeInfo),
+                   UserData, result.m_hitFraction);
         // The answer is the ray's new end; a nonsensical one leaves the ray as it was.
         if (std::isfinite(answer))
             m_closestHitFraction = std::clamp(btScalar(answer), btScalar(0), btScalar(1));
@@ -58,12 +60,14 @@ struct TRayFilterCallback final : btCollisionWorld::RayResultCallback {
 
 } // namespace
 
-void NewtonWorldRayCast(const NewtonWorld* handle, const float* p0, const float* p1, NewtonWorldRayFilterCallback filter,
-                        void* userData, NewtonWorldRayPrefilterCallback prefilter) {
+void NewtonWorldRayCast(const NewtonWorld* handle, const float* p0, const float* p1,
+                        NewtonWorldRayFilterCallback filter, void* userData,
+                        NewtonWorldRayPrefilterCallback prefilter) {
     const char* call = "NewtonWorldRayCast";
     TPhysicsWorld* world = CheckWorld(handle, call);
     btVector3 from, to;
-    if (world == nullptr || !ReadVector(p0, from, call, "start point") || !ReadVector(p1, to, call, "end point"))
+    if (world == nullptr || !ReadVector(p0, from, call, "start point") ||
+        !ReadVector(p1, to, call, "end point"))
         return;
     if (filter == nullptr) {
         PhysicsError(call, "null filter callback; ignored");

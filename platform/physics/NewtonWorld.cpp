@@ -10,8 +10,7 @@
 
 namespace {
 
-template <typename TObject>
-TObject* CheckHandle(const void* handle, THandleKind kind, const char* call) {
+template <typename TObject> TObject* CheckHandle(const void* handle, THandleKind kind, const char* call) {
     if (handle == nullptr) {
         PhysicsError(call, std::string("null ") + HandleKindName(kind) + " handle; ignored");
         return nullptr;
@@ -59,7 +58,9 @@ bool WorldAcceptsChanges(const TPhysicsWorld& world, const char* call, bool allo
     return false;
 }
 
-bool IsFinite(const btVector3& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
+bool IsFinite(const btVector3& v) {
+    return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
+}
 
 std::string VectorText(const btVector3& v) {
     char text[96];
@@ -67,7 +68,9 @@ std::string VectorText(const btVector3& v) {
     return text;
 }
 
-std::string BodyName(const TPhysicsBody& body) { return "body #" + std::to_string(body.Index); }
+std::string BodyName(const TPhysicsBody& body) {
+    return "body #" + std::to_string(body.Index);
+}
 
 bool ReadVector(const float* source, btVector3& out, const char* call, const char* what) {
     if (source == nullptr) {
@@ -79,6 +82,21 @@ bool ReadVector(const float* source, btVector3& out, const char* call, const cha
         PhysicsError(call, std::string(what) + " " + VectorText(out) + " is not finite; ignored");
         return false;
     }
+    return true;
+}
+
+bool ReadFiniteMatrix(const float* matrix, btTransform& out, const char* call) {
+    if (matrix == nullptr) {
+        PhysicsError(call, "null matrix; ignored");
+        return false;
+    }
+    for (int i = 0; i < 16; ++i) {
+        if (!std::isfinite(matrix[i])) {
+            PhysicsError(call, "matrix element " + std::to_string(i) + " is not finite; ignored");
+            return false;
+        }
+    }
+    out.setFromOpenGLMatrix(matrix);
     return true;
 }
 
@@ -143,8 +161,8 @@ TPhysicsWorld::TPhysicsWorld() {
     Filter = std::make_unique<TPairFilter>(this);
     Broadphase->getOverlappingPairCache()->setOverlapFilterCallback(Filter.get());
     Solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    Dynamics =
-        std::make_unique<TBulletWorld>(this, Dispatcher.get(), Broadphase.get(), Solver.get(), Configuration.get());
+    Dynamics = std::make_unique<TBulletWorld>(this, Dispatcher.get(), Broadphase.get(), Solver.get(),
+                                              Configuration.get());
     Dynamics->setGravity(btVector3(0, 0, 0)); // every force comes from the force callbacks
 
     btContactSolverInfo& solver = Dynamics->getSolverInfo();
@@ -208,7 +226,8 @@ void TPhysicsWorld::UpdateActivation(TPhysicsBody& body) {
         rigid.forceActivationState(DISABLE_SIMULATION);
     else if (!body.AutoSleep)
         rigid.forceActivationState(DISABLE_DEACTIVATION);
-    else if (rigid.getActivationState() == DISABLE_DEACTIVATION || rigid.getActivationState() == DISABLE_SIMULATION)
+    else if (rigid.getActivationState() == DISABLE_DEACTIVATION ||
+             rigid.getActivationState() == DISABLE_SIMULATION)
         rigid.forceActivationState(ACTIVE_TAG);
 }
 
@@ -240,8 +259,8 @@ void TPhysicsWorld::RemoveJoint(TPhysicsJoint* joint) {
     Dynamics->removeConstraint(joint);
     UnregisterHandle(joint->Handle);
     RefilterPending = true; // the two bodies may touch again
-    const auto found =
-        std::find_if(Joints.begin(), Joints.end(), [joint](const auto& owned) { return owned.get() == joint; });
+    const auto found = std::find_if(Joints.begin(), Joints.end(),
+                                    [joint](const auto& owned) { return owned.get() == joint; });
     if (found != Joints.end())
         Joints.erase(found);
 }
@@ -283,7 +302,8 @@ void TPhysicsWorld::Step(btScalar dt) {
         rigid.applyCentralForce(body.Force);
         rigid.applyTorque(body.Torque);
         // A sleeping body wakes up when the program pushes it differently.
-        const btScalar change = (body.Force - body.AppliedForce).length2() + (body.Torque - body.AppliedTorque).length2();
+        const btScalar change =
+            (body.Force - body.AppliedForce).length2() + (body.Torque - body.AppliedTorque).length2();
         const btScalar scale = body.Force.length2() + body.Torque.length2() + 1;
         if (!rigid.isActive() && change > btScalar(1e-6) * scale)
             rigid.activate(true);
@@ -322,9 +342,9 @@ void TPhysicsWorld::Step(btScalar dt) {
             Freeze(*this, body, TFreezeReason::BadNumbers);
             if (!body.BadNumbersReported) {
                 body.BadNumbersReported = true;
-                PhysicsError("NewtonUpdate", BodyName(body) +
-                                                 " got non-finite numbers in the step; it is frozen at its last "
-                                                 "position until its matrix is set again");
+                PhysicsError("NewtonUpdate",
+                             BodyName(body) + " got non-finite numbers in the step; it is frozen at its last "
+                                              "position until its matrix is set again");
             }
             continue;
         }
@@ -369,7 +389,8 @@ void NewtonSetMinimumFrameRate(const NewtonWorld* handle, float frameRate) {
     if (world == nullptr)
         return;
     if (!(frameRate > 0) || !std::isfinite(frameRate)) {
-        PhysicsError("NewtonSetMinimumFrameRate", "frame rate " + std::to_string(frameRate) + " is not positive; ignored");
+        PhysicsError("NewtonSetMinimumFrameRate",
+                     "frame rate " + std::to_string(frameRate) + " is not positive; ignored");
         return;
     }
     world->MinimumFrameRate = frameRate;
@@ -395,7 +416,9 @@ void NewtonSetSolverModel(const NewtonWorld* handle, int model) {
         PhysicsError("NewtonSetSolverModel", "model " + std::to_string(model) + " is negative; ignored");
         return;
     }
-    world->Dynamics->getSolverInfo().m_numIterations = model == 0 ? 30 : model == 1 ? 15 : std::min(model, 200);
+    world->Dynamics->getSolverInfo().m_numIterations = model == 0   ? 30
+                                                       : model == 1 ? 15
+                                                                    : std::min(model, 200);
 }
 
 void NewtonSetFrictionModel(const NewtonWorld* handle, int model) {

@@ -35,7 +35,9 @@ const void* RegisterHandle(void* object, THandleKind kind) {
     return handle;
 }
 
-void UnregisterHandle(const void* handle) { LiveHandles().erase(handle); }
+void UnregisterHandle(const void* handle) {
+    LiveHandles().erase(handle);
+}
 
 void* LookUpHandle(const void* handle, THandleKind kind) {
     const auto found = LiveHandles().find(handle);

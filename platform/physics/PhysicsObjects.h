@@ -18,11 +18,13 @@ struct TPhysicsBody;
 struct TPhysicsJoint;
 
 // Scale-dependent thresholds, for a world with gravity 98 units/s^2 and a 10-unit terrain grid.
-constexpr btScalar ContactThreshold = 0.2f;         // points up to this far apart count as contacts
-constexpr btScalar SlidingSpeedThreshold = 0.1f;    // relative tangent speed above which kinetic friction applies
-constexpr btScalar TangentDirectionEpsilon = 1e-3f; // sliding speed below which tangent 0 is a fixed perpendicular
-constexpr btScalar RestitutionThreshold = 2.5f;     // impact speed below which contacts do not bounce
-constexpr btScalar DefaultDamping = 0.1f;           // linear and angular, fraction of velocity lost per second
+constexpr btScalar ContactThreshold = 0.2f; // points up to this far apart count as contacts
+constexpr btScalar SlidingSpeedThreshold =
+    0.1f; // relative tangent speed above which kinetic friction applies
+constexpr btScalar TangentDirectionEpsilon =
+    1e-3f; // sliding speed below which tangent 0 is a fixed perpendicular
+constexpr btScalar RestitutionThreshold = 2.5f; // impact speed below which contacts do not bounce
+constexpr btScalar DefaultDamping = 0.1f;       // linear and angular, fraction of velocity lost per second
 constexpr int MaxMaterialGroups = 256;
 constexpr int MaxSubsteps = 8;
 
@@ -237,18 +239,18 @@ struct TPhysicsWorld {
     std::unique_ptr<TPairFilter> Filter;
     std::unique_ptr<btCollisionAlgorithmCreateFunc> TriangleAlgorithm, SwappedTriangleAlgorithm;
 
-    std::vector<std::unique_ptr<TPhysicsBody>> Bodies;   // creation order
-    std::vector<std::unique_ptr<TPhysicsJoint>> Joints;  // creation order
+    std::vector<std::unique_ptr<TPhysicsBody>> Bodies;  // creation order
+    std::vector<std::unique_ptr<TPhysicsJoint>> Joints; // creation order
     std::vector<std::unique_ptr<TPhysicsCollision>> Collisions;
     TMaterialTable Materials;
     TContactContext Contact;
     std::vector<TContactEntry> ContactEntries; // scratch of ProcessContacts
 
     TWorldPhase Phase = TWorldPhase::Idle;
-    TPhysicsBody* ForceBody = nullptr;       // whose force callback runs
+    TPhysicsBody* ForceBody = nullptr;        // whose force callback runs
     TPhysicsJoint* SubmittingJoint = nullptr; // whose submit callback runs
-    bool SweepActive = false;                // inside Bullet's continuous sweeps
-    bool RefilterPending = false;            // pairs must be rebuilt before the next step
+    bool SweepActive = false;                 // inside Bullet's continuous sweeps
+    bool RefilterPending = false;             // pairs must be rebuilt before the next step
     btScalar MinimumFrameRate = 60;
     btVector3 WorldMin{-10000, -10000, -10000}, WorldMax{10000, 10000, 10000};
 
@@ -273,16 +275,21 @@ struct TPhysicsWorld {
 // The Check... functions report a null, released or foreign handle (naming the call) and
 // return null for it.
 
-template <typename THandle>
-THandle* HandleOf(const void* handle) {
+template <typename THandle> THandle* HandleOf(const void* handle) {
     return static_cast<THandle*>(const_cast<void*>(handle));
 }
-inline NewtonWorld* AsHandle(const TPhysicsWorld* world) { return HandleOf<NewtonWorld>(world->Handle); }
-inline NewtonBody* AsHandle(const TPhysicsBody* body) { return HandleOf<NewtonBody>(body->Handle); }
+inline NewtonWorld* AsHandle(const TPhysicsWorld* world) {
+    return HandleOf<NewtonWorld>(world->Handle);
+}
+inline NewtonBody* AsHandle(const TPhysicsBody* body) {
+    return HandleOf<NewtonBody>(body->Handle);
+}
 inline NewtonCollision* AsHandle(const TPhysicsCollision* collision) {
     return HandleOf<NewtonCollision>(collision->Handle);
 }
-inline NewtonJoint* AsHandle(const TPhysicsJoint* joint) { return HandleOf<NewtonJoint>(joint->Handle); }
+inline NewtonJoint* AsHandle(const TPhysicsJoint* joint) {
+    return HandleOf<NewtonJoint>(joint->Handle);
+}
 
 TPhysicsWorld* CheckWorld(const NewtonWorld* world, const char* call);
 TPhysicsBody* CheckBody(const NewtonBody* body, const char* call);
@@ -295,6 +302,9 @@ TContactContext* CheckMaterial(const NewtonMaterial* material, const char* call)
 // stepping or being destroyed. allowInForceCallbacks: body setters may run in force callbacks.
 bool WorldAcceptsChanges(const TPhysicsWorld& world, const char* call, bool allowInForceCallbacks);
 
+// Reads 16 floats of the program's matrix layout; false (reported) for a null pointer or a
+// non-finite element.
+bool ReadFiniteMatrix(const float* matrix, btTransform& out, const char* call);
 // Reads three floats; false (reported) for a null pointer or a non-finite value.
 bool ReadVector(const float* source, btVector3& out, const char* call, const char* what);
 void WriteVector(const btVector3& v, float* target);
@@ -305,7 +315,8 @@ std::string BodyName(const TPhysicsBody& body); // "body #3"
 // Shapes.
 void UpdateContinuousCollision(TPhysicsBody& body);
 // Bullet shape of the collision shifted by -offset (for a centre of mass off the origin).
-std::unique_ptr<TPhysicsCollision> MakeShiftedCollision(const TPhysicsCollision& collision, const btVector3& offset);
+std::unique_ptr<TPhysicsCollision> MakeShiftedCollision(const TPhysicsCollision& collision,
+                                                        const btVector3& offset);
 // The collision's exact box under the transform.
 void CollisionBox(const TPhysicsCollision& collision, const btTransform& transform, btVector3& boxMin,
                   btVector3& boxMax);

@@ -43,8 +43,9 @@ public:
             m_dispatcher->releaseManifold(entry.Manifold);
     }
 
-    void processCollision(const btCollisionObjectWrapper* body0Wrap, const btCollisionObjectWrapper* body1Wrap,
-                          const btDispatcherInfo& dispatchInfo, btManifoldResult*) override;
+    void processCollision(const btCollisionObjectWrapper* body0Wrap,
+                          const btCollisionObjectWrapper* body1Wrap, const btDispatcherInfo& dispatchInfo,
+                          btManifoldResult*) override;
 
     btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
                                    btManifoldResult*) override {
@@ -93,7 +94,8 @@ void TTriangleContactAlgorithm::processCollision(const btCollisionObjectWrapper*
                                                  const btDispatcherInfo& dispatchInfo, btManifoldResult*) {
     const btCollisionObjectWrapper* hullWrap = Swapped ? body1Wrap : body0Wrap;
     const btCollisionObjectWrapper* treeWrap = Swapped ? body0Wrap : body1Wrap;
-    const auto* hullCollision = static_cast<const TPhysicsCollision*>(hullWrap->getCollisionShape()->getUserPointer());
+    const auto* hullCollision =
+        static_cast<const TPhysicsCollision*>(hullWrap->getCollisionShape()->getUserPointer());
     const auto* treeShape = static_cast<const btBvhTriangleMeshShape*>(treeWrap->getCollisionShape());
     if (hullCollision == nullptr || !hullCollision->IsConvexHull())
         return;
@@ -118,7 +120,8 @@ void TTriangleContactAlgorithm::processCollision(const btCollisionObjectWrapper*
     const btMatrix3x3& basis = query.HullTransform.getBasis();
     query.LinearVelocity = basis.transpose() * linear;
     const btVector3 centreInHull = query.HullTransform.invXform(centre);
-    query.AngularReach = angular.length() * (query.Hull->Radius + (query.Hull->Centroid - centreInHull).length());
+    query.AngularReach =
+        angular.length() * (query.Hull->Radius + (query.Hull->Centroid - centreInHull).length());
     const btScalar reach =
         ContactThreshold + (query.LinearVelocity.length() + query.AngularReach) * query.TimeStep;
 
@@ -256,8 +259,8 @@ btPersistentManifold* TTriangleContactAlgorithm::ManifoldFor(const TQuery& query
 // Keeps at most four of the candidates (the deepest, the farthest from it, then the two that
 // span the largest area on either side) and puts them into the manifold, matching earlier
 // points so that their impulses carry over.
-void TTriangleContactAlgorithm::Insert(const TQuery& query, btPersistentManifold* manifold, const btVector3& normal,
-                                       int triangle) {
+void TTriangleContactAlgorithm::Insert(const TQuery& query, btPersistentManifold* manifold,
+                                       const btVector3& normal, int triangle) {
     int chosen[4];
     int count = 0;
     if (Candidates.size() <= 4) {
@@ -307,7 +310,8 @@ void TTriangleContactAlgorithm::Insert(const TQuery& query, btPersistentManifold
         const TCandidate& candidate = Candidates[chosen[k]];
         const btVector3 onHull = query.HullTransform(candidate.Point);
         const btVector3 onTree = onHull - worldNormal * candidate.Depth;
-        btManifoldPoint point(hullBody.invXform(onHull), treeBody.invXform(onTree), worldNormal, candidate.Depth);
+        btManifoldPoint point(hullBody.invXform(onHull), treeBody.invXform(onTree), worldNormal,
+                              candidate.Depth);
         point.m_positionWorldOnA = onHull;
         point.m_positionWorldOnB = onTree;
         point.m_partId0 = query.HullWrap->m_partId;

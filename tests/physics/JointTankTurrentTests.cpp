@@ -41,9 +41,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, TurretAngle,
 class TurretOnTheSolver : public ::testing::Test {
 protected:
     void SetUp() override {
-        Hull = Physics.AddBody(Physics.MakeBox({14, 5, 36}, {0, -2.5f, 0}), 25.0f, TranslationMatrix(0, 10, 0));
+        Hull =
+            Physics.AddBody(Physics.MakeBox({14, 5, 36}, {0, -2.5f, 0}), 25.0f, TranslationMatrix(0, 10, 0));
         NewtonBodySetMassMatrix(Hull, 0, 0, 0, 0); // held in place
-        Turret = Physics.AddBody(Physics.MakeBox({10, 3, 12}, {0, 1.5f, 0}), 15.0f, TranslationMatrix(0, 10, 0));
+        Turret =
+            Physics.AddBody(Physics.MakeBox({10, 3, 12}, {0, 1.5f, 0}), 15.0f, TranslationMatrix(0, 10, 0));
         Joint = new TJointTankTurrent({0, 10, 0}, {0, 1, 0}, Turret, Hull);
     }
 

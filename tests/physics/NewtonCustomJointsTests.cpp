@@ -51,8 +51,8 @@ TEST(PinFrame, IsRightHandedForAnyPin) {
 
 TEST(HingeJoint, MeasuresAgainstTheWorldWithoutParentAndStartsAtAngleZero) {
     TPhysicsTestWorld physics;
-    NewtonBody* child = physics.AddBody(physics.MakeBox({1, 1, 1}), 1.0f,
-                                        RotationMatrix({0, 1, 0}, 0.7f, {3, 4, 5}));
+    NewtonBody* child =
+        physics.AddBody(physics.MakeBox({1, 1, 1}), 1.0f, RotationMatrix({0, 1, 0}, 0.7f, {3, 4, 5}));
     auto* hinge = new TNewtonCustomJointHinge({3, 4, 6}, {0, 0, 1}, child, nullptr);
     TMatrix4f pinFrame = MatrixFromPin({0, 0, 1});
     MatrixSetTranslation(pinFrame, {3, 4, 6});
@@ -62,7 +62,8 @@ TEST(HingeJoint, MeasuresAgainstTheWorldWithoutParentAndStartsAtAngleZero) {
     hinge->CalculateGlobalMatrix(hinge->LocalMatrix0, hinge->LocalMatrix1, matrix0, matrix1);
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR(matrix0[size_t(i)], pinFrame[size_t(i)], 1e-5f) << i;
-    EXPECT_NEAR(TNewtonCustomJointHinge::HingeAngle(MatrixToAxes(matrix0), MatrixToAxes(matrix1)), 0.0f, 1e-6f);
+    EXPECT_NEAR(TNewtonCustomJointHinge::HingeAngle(MatrixToAxes(matrix0), MatrixToAxes(matrix1)), 0.0f,
+                1e-6f);
     EXPECT_FALSE(hinge->LimitsOn);
     EXPECT_FLOAT_EQ(hinge->MinAngle, -float(M_PI) / 4);
     EXPECT_FLOAT_EQ(hinge->MaxAngle, float(M_PI) / 4);
@@ -107,18 +108,6 @@ TEST(HingeJoint, DestroyingTheWorldFreesALiveHingeThroughTheCallback) {
 }
 
 // ---- On the real solver: a hull between two tracks, as the tank builds them ----
-
-// Body space of every part: the common origin 1 unit above the tracks' flat ground run.
-std::vector<TVector3f> TrackLoop(float side) {
-    std::vector<TVector3f> points;
-    for (float x : {side * 7.5f, side * 12.5f})
-        for (TVector3f p : {TVector3f{0, -1, -9}, TVector3f{0, -1, 9}, TVector3f{0, 1, -13}, TVector3f{0, 1, 13},
-                            TVector3f{0, 3, -11}, TVector3f{0, 3, 11}}) {
-            p.x = x;
-            points.push_back(p);
-        }
-    return points;
-}
 
 struct TSmallTank {
     NewtonBody* Hull;
@@ -174,7 +163,8 @@ THingeState HingeState(const TNewtonCustomJointHinge& hinge) {
 
 TEST(HingeOnTheSolver, HullAndTracksFallAndRestOnTheTerrainFor10000Steps) {
     TPhysicsTestWorld physics;
-    physics.AddHeightField(200.0f, 10.0f, [](float x, float z) { return 4.0f * std::sin(0.03f * x) * std::cos(0.02f * z); });
+    physics.AddHeightField(200.0f, 10.0f,
+                           [](float x, float z) { return 4.0f * std::sin(0.03f * x) * std::cos(0.02f * z); });
     TSmallTank tank = BuildTank(physics, {12, 10, -7});
     float separation = 0, misalignment = 0;
     for (int i = 0; i < 10000; ++i) {
@@ -223,7 +213,8 @@ TEST(HingeOnTheSolver, LimitsHoldTheAngleWithin25Degrees) {
         const float degree = float(M_PI) / 180.0f;
         RecordProperty(torqueSign > 0 ? "largest_angle_positive" : "largest_angle_negative",
                        std::to_string(largest / degree));
-        RecordProperty(torqueSign > 0 ? "held_angle_positive" : "held_angle_negative", std::to_string(held / degree));
+        RecordProperty(torqueSign > 0 ? "held_angle_positive" : "held_angle_negative",
+                       std::to_string(held / degree));
         EXPECT_GT(largest, 25.0f * degree - 0.01f); // it got there
         EXPECT_LT(largest, 28.0f * degree);
         EXPECT_LT(held, 25.5f * degree);

@@ -90,7 +90,8 @@ NewtonBody* TPhysicsTestWorld::AddBody(NewtonCollision* collision, float mass, c
     return body;
 }
 
-void TPhysicsTestWorld::SetForceFunction(const NewtonBody* body, std::function<void(const NewtonBody*)> function) {
+void TPhysicsTestWorld::SetForceFunction(const NewtonBody* body,
+                                         std::function<void(const NewtonBody*)> function) {
     ForceFunctions()[body] = std::move(function);
     NewtonBodySetForceAndTorqueCallback(body, ForceFunctionCallback);
 }
@@ -130,6 +131,18 @@ TVector3f TPhysicsTestWorld::Omega(const NewtonBody* body) {
     return w;
 }
 
+std::vector<TVector3f> TrackLoop(float side) {
+    std::vector<TVector3f> points;
+    for (float x : {side * 7.5f, side * 12.5f}) {
+        for (TVector3f p : {TVector3f{0, -1, -9}, TVector3f{0, -1, 9}, TVector3f{0, 1, -13},
+                            TVector3f{0, 1, 13}, TVector3f{0, 3, -11}, TVector3f{0, 3, 11}}) {
+            p.x = x;
+            points.push_back(p);
+        }
+    }
+    return points;
+}
+
 TMatrix4f TranslationMatrix(float x, float y, float z) {
     TMatrix4f m = MatrixIdentity();
     MatrixSetTranslation(m, {x, y, z});
@@ -147,4 +160,6 @@ TMatrix4f RotationMatrix(TVector3f axis, float angle, TVector3f translation) {
     return m;
 }
 
-TVector3f MatrixAxis(const TMatrix4f& m, int row) { return {m[4 * row], m[4 * row + 1], m[4 * row + 2]}; }
+TVector3f MatrixAxis(const TMatrix4f& m, int row) {
+    return {m[4 * row], m[4 * row + 1], m[4 * row + 2]};
+}

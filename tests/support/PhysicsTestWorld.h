@@ -23,7 +23,8 @@ public:
 
     // A static tree collision over x, z in [-halfSize, halfSize]: cells of cellSize, two
     // triangles each, counter-clockwise seen from above; height(x, z) gives y.
-    NewtonBody* AddHeightField(float halfSize, float cellSize, const std::function<float(float, float)>& height);
+    NewtonBody* AddHeightField(float halfSize, float cellSize,
+                               const std::function<float(float, float)>& height);
     NewtonBody* AddFloor(float y = 0.0f, float halfSize = 200.0f, float cellSize = 10.0f);
     // A plane through the origin rising along +x at the slope.
     NewtonBody* AddSlope(float degrees, float halfSize = 200.0f, float cellSize = 10.0f);
@@ -48,6 +49,11 @@ public:
     static TVector3f Velocity(const NewtonBody* body);
     static TVector3f Omega(const NewtonBody* body);
 };
+
+// A track-like loop beside its body's origin, as the tank builds tracks: the flat ground run
+// (18 long) 1 unit below the origin, idler and sprocket raised 2 units at the ends, the loop
+// 7.5..12.5 units to the side (side +1: +x, -1: -x).
+std::vector<TVector3f> TrackLoop(float side);
 
 TMatrix4f TranslationMatrix(float x, float y, float z);
 // Rotation by angle (radians, right-handed) about a unit axis, then the translation.

@@ -17,14 +17,17 @@ std::string Stderr(const std::function<void()>& action) {
     return testing::internal::GetCapturedStderr();
 }
 
-bool Finite(TVector3f v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(TVector3f v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 TEST(PhysicsBadHandles, NullReleasedAndForeignHandlesAreReportedNotFollowed) {
     TPhysicsTestWorld physics;
     NewtonCollision* released = physics.MakeBox({1, 1, 1});
     NewtonReleaseCollision(physics.World, released);
     NewtonJoint* destroyed = NewtonConstraintCreateUserJoint(
-        physics.World, 6, nullptr, nullptr, physics.AddBody(physics.MakeBox({1, 1, 1}), 1, MatrixIdentity()), nullptr);
+        physics.World, 6, nullptr, nullptr, physics.AddBody(physics.MakeBox({1, 1, 1}), 1, MatrixIdentity()),
+        nullptr);
     NewtonDestroyJoint(physics.World, destroyed);
     NewtonWorld* gone = NewtonCreate(nullptr, nullptr);
     NewtonCollision* goneBox = NewtonCreateConvexHull(gone, 0, nullptr, 12, 0, nullptr);
@@ -40,7 +43,10 @@ TEST(PhysicsBadHandles, NullReleasedAndForeignHandlesAreReportedNotFollowed) {
     const TCase cases[] = {
         {"NewtonUpdate", [] { NewtonUpdate(nullptr, 0.012f); }, "null world"},
         {"NewtonCollisionForEachPolygonDo",
-         [&] { NewtonCollisionForEachPolygonDo(released, nullptr, [](void*, int, const float*, int) {}, nullptr); },
+         [&] {
+             NewtonCollisionForEachPolygonDo(
+                 released, nullptr, [](void*, int, const float*, int) {}, nullptr);
+         },
          "released or foreign collision"},
         {"NewtonJointGetUserData", [&] { NewtonJointGetUserData(destroyed); }, "released or foreign joint"},
         {"NewtonBodyGetMatrix",
@@ -53,7 +59,8 @@ TEST(PhysicsBadHandles, NullReleasedAndForeignHandlesAreReportedNotFollowed) {
          [&] { NewtonBodySetMassMatrix(reinterpret_cast<NewtonBody*>(foreign), 1, 1, 1, 1); },
          "released or foreign body"},
         {"NewtonDestroy", [&] { NewtonDestroy(gone); }, "released or foreign world"},
-        {"NewtonReleaseCollision", [&] { NewtonReleaseCollision(physics.World, released); }, "released or foreign"},
+        {"NewtonReleaseCollision", [&] { NewtonReleaseCollision(physics.World, released); },
+         "released or foreign"},
     };
     for (const TCase& c : cases) {
         const std::string message = Stderr(c.Action);
@@ -147,7 +154,8 @@ TEST(PhysicsBadNumbers, NonFiniteRowsAndAccelerationsAreIgnored) {
     TPhysicsTestWorld physics;
     physics.AddFloor();
     const int ground = NewtonMaterialGetDefaultGroupID(physics.World);
-    NewtonMaterialSetCollisionCallback(physics.World, ground, ground, nullptr, nullptr, AccelerationAnswer, nullptr);
+    NewtonMaterialSetCollisionCallback(physics.World, ground, ground, nullptr, nullptr, AccelerationAnswer,
+                                       nullptr);
     NewtonBody* box = physics.AddBody(physics.MakeBox({2, 2, 2}), 1.0f, TranslationMatrix(0, 1, 0));
     NewtonConstraintCreateUserJoint(physics.World, 6, NanRows, nullptr, box, nullptr);
     const std::string message = Stderr([&] { physics.Step(20); });
@@ -164,9 +172,11 @@ TEST(PhysicsMisuse, CallsOutsideTheirCallbackAreRefused) {
     NewtonJoint* joint = NewtonConstraintCreateUserJoint(physics.World, 6, nullptr, nullptr, box, nullptr);
     const float v[3] = {1, 2, 3};
     EXPECT_NE(Stderr([&] { NewtonBodySetForce(box, v); }).find("force callback"), std::string::npos);
-    EXPECT_NE(Stderr([&] { NewtonUserJointAddAngularRow(joint, 0.1f, v); }).find("submit callback"), std::string::npos);
-    EXPECT_NE(Stderr([&] { NewtonMaterialGetMaterialPairUserData(reinterpret_cast<NewtonMaterial*>(joint)); })
-                  .find("contact callback"),
+    EXPECT_NE(Stderr([&] { NewtonUserJointAddAngularRow(joint, 0.1f, v); }).find("submit callback"),
+              std::string::npos);
+    EXPECT_NE(Stderr([&] {
+                  NewtonMaterialGetMaterialPairUserData(reinterpret_cast<NewtonMaterial*>(joint));
+              }).find("contact callback"),
               std::string::npos);
     physics.Step();
     EXPECT_EQ(TPhysicsTestWorld::Velocity(box).x, 0.0f);
@@ -189,13 +199,15 @@ TEST(PhysicsMisuse, StructuralChangesInsideCallbacksAreRefused) {
     CallbackWorld = physics.World;
     physics.AddFloor();
     const int ground = NewtonMaterialGetDefaultGroupID(physics.World);
-    NewtonMaterialSetCollisionCallback(physics.World, ground, ground, nullptr, nullptr, ChangeTheWorld, nullptr);
+    NewtonMaterialSetCollisionCallback(physics.World, ground, ground, nullptr, nullptr, ChangeTheWorld,
+                                       nullptr);
     NewtonBody* box = physics.AddBody(physics.MakeBox({2, 2, 2}), 1.0f, TranslationMatrix(0, 1, 0));
     CallbackJoint = NewtonConstraintCreateUserJoint(physics.World, 6, nullptr, nullptr, box, nullptr);
     const std::string message = Stderr([&] { physics.Step(2); });
     EXPECT_EQ(CreatedInCallback, nullptr);
     for (const char* call : {"NewtonCreateBody", "NewtonUpdate", "NewtonDestroyJoint"})
-        EXPECT_NE(message.find(std::string(call) + ": not allowed inside contact or joint callbacks"), std::string::npos)
+        EXPECT_NE(message.find(std::string(call) + ": not allowed inside contact or joint callbacks"),
+                  std::string::npos)
             << message;
     // The joint survived and the world steps on.
     EXPECT_EQ(Stderr([&] { NewtonJointGetUserData(CallbackJoint); }), "");
@@ -213,7 +225,8 @@ TEST(PhysicsBadGeometry, BadTreeFacesAreSkippedWithOneMessage) {
     NewtonTreeCollisionBeginBuild(tree);
     EXPECT_NE(Stderr([&] { NewtonTreeCollisionAddFace(tree, 2, &good[0].x, 12, 0); }).find("bad face"),
               std::string::npos);
-    EXPECT_NE(Stderr([&] { NewtonTreeCollisionAddFace(tree, 3, nullptr, 12, 0); }).find("bad face"), std::string::npos);
+    EXPECT_NE(Stderr([&] { NewtonTreeCollisionAddFace(tree, 3, nullptr, 12, 0); }).find("bad face"),
+              std::string::npos);
     NewtonTreeCollisionAddFace(tree, 3, &good[0].x, 12, 0);
     NewtonTreeCollisionAddFace(tree, 3, &flat[0].x, 12, 0);
     NewtonTreeCollisionAddFace(tree, 3, &nan[0].x, 12, 0);
@@ -232,7 +245,8 @@ TEST(PhysicsBadGeometry, CompoundsTakeOnlyHulls) {
     NewtonCollision* box = physics.MakeBox({2, 2, 2});
     const NewtonCollision* parts[3] = {box, tree, nullptr};
     NewtonCollision* compound = nullptr;
-    const std::string message = Stderr([&] { compound = NewtonCreateCompoundCollision(physics.World, 3, parts); });
+    const std::string message =
+        Stderr([&] { compound = NewtonCreateCompoundCollision(physics.World, 3, parts); });
     EXPECT_NE(message.find("child 1 is not a convex hull"), std::string::npos) << message;
     EXPECT_NE(message.find("null collision"), std::string::npos) << message;
     TVector3f inertia, origin;
@@ -246,13 +260,19 @@ TEST(PhysicsBadSettings, BadGroupsMassesAndCoefficientsAreRefused) {
     TPhysicsTestWorld physics;
     NewtonBody* floor = physics.AddFloor();
     NewtonBody* box = physics.AddBody(physics.MakeBox({1, 1, 1}), 2.0f, MatrixIdentity());
-    EXPECT_NE(Stderr([&] { NewtonBodySetMaterialGroupID(box, 7); }).find("does not exist"), std::string::npos);
-    EXPECT_NE(Stderr([&] { NewtonMaterialSetDefaultFriction(physics.World, 0, -1, 1, 1); }).find("does not exist"),
+    EXPECT_NE(Stderr([&] { NewtonBodySetMaterialGroupID(box, 7); }).find("does not exist"),
               std::string::npos);
-    EXPECT_NE(Stderr([&] { NewtonMaterialSetDefaultFriction(physics.World, 0, 0, NAN, 1); }).find("static friction"),
+    EXPECT_NE(
+        Stderr([&] { NewtonMaterialSetDefaultFriction(physics.World, 0, -1, 1, 1); }).find("does not exist"),
+        std::string::npos);
+    EXPECT_NE(Stderr([&] {
+                  NewtonMaterialSetDefaultFriction(physics.World, 0, 0, NAN, 1);
+              }).find("static friction"),
               std::string::npos);
-    EXPECT_NE(Stderr([&] { NewtonBodySetMassMatrix(box, -1, 1, 1, 1); }).find("not negative"), std::string::npos);
-    EXPECT_NE(Stderr([&] { NewtonBodySetMassMatrix(floor, 5, 1, 1, 1); }).find("always static"), std::string::npos);
+    EXPECT_NE(Stderr([&] { NewtonBodySetMassMatrix(box, -1, 1, 1, 1); }).find("not negative"),
+              std::string::npos);
+    EXPECT_NE(Stderr([&] { NewtonBodySetMassMatrix(floor, 5, 1, 1, 1); }).find("always static"),
+              std::string::npos);
     float mass;
     NewtonBodyGetMassMatrix(box, &mass, nullptr, nullptr, nullptr);
     EXPECT_EQ(mass, 2.0f);

@@ -136,7 +136,8 @@ TEST(PhysicsBody, AutoSleepOffKeepsABodyAwakeAndOnLetsItSleepUntilPushed) {
     TPhysicsTestWorld physics;
     physics.AddFloor();
     const int ground = NewtonMaterialGetDefaultGroupID(physics.World);
-    NewtonMaterialSetCollisionCallback(physics.World, ground, ground, nullptr, nullptr, CountContact, nullptr);
+    NewtonMaterialSetCollisionCallback(physics.World, ground, ground, nullptr, nullptr, CountContact,
+                                       nullptr);
     NewtonBody* awake = physics.AddBody(physics.MakeBox({2, 2, 2}), 1.0f, TranslationMatrix(0, 1, 0));
     EXPECT_EQ(StepsWithContacts(physics, 6.0f), int(1.0f / TPhysicsTestWorld::StepSeconds));
 
@@ -153,23 +154,9 @@ TEST(PhysicsBody, AutoSleepOffKeepsABodyAwakeAndOnLetsItSleepUntilPushed) {
     EXPECT_GT(TPhysicsTestWorld::Position(awake).x, 0.1f);
 }
 
-// A track-like loop beside its body origin: the flat ground run 1 unit below the origin, the
-// idler and sprocket raised at the ends, the whole loop 8..12 units to the side.
-std::vector<TVector3f> TrackLoop() {
-    std::vector<TVector3f> points;
-    for (float x : {8.0f, 12.0f}) {
-        for (TVector3f p : {TVector3f{0, -1, -9}, TVector3f{0, -1, 9}, TVector3f{0, 1, -13}, TVector3f{0, 1, 13},
-                            TVector3f{0, 3, -11}, TVector3f{0, 3, 11}}) {
-            p.x = x;
-            points.push_back(p);
-        }
-    }
-    return points;
-}
-
 struct TDropCase {
     const char* Name;
-    bool Track;     // the track loop, else a 4 x 3 x 20 box
+    bool Track; // the track loop, else a 4 x 3 x 20 box
     bool Continuous;
 };
 
@@ -184,7 +171,7 @@ TEST_P(FastDrop, At300UnitsPerSecondDoesNotPassThroughTheTerrain) {
     // No bounce: the question is whether it gets through, not how far it flies off.
     const int group = NewtonMaterialGetDefaultGroupID(physics.World);
     NewtonMaterialSetDefaultElasticity(physics.World, group, group, 0.0f);
-    NewtonCollision* shape = c.Track ? physics.MakeHull(TrackLoop()) : physics.MakeBox({4, 3, 20});
+    NewtonCollision* shape = c.Track ? physics.MakeHull(TrackLoop(1.0f)) : physics.MakeBox({4, 3, 20});
     NewtonBody* body = physics.AddBody(shape, 25.0f, TranslationMatrix(13.0f, 60.0f, 7.0f));
     NewtonBodySetContinuousCollisionMode(body, c.Continuous ? 1 : 0);
     const float down[3] = {0, -300, 0};
@@ -194,7 +181,8 @@ TEST_P(FastDrop, At300UnitsPerSecondDoesNotPassThroughTheTerrain) {
     for (int i = 0; i < 300; ++i) {
         physics.Step();
         NewtonBodyGetAABB(body, &boxMin.x, &boxMax.x);
-        deepest = std::min(deepest, boxMin.y - height(0.5f * (boxMin.x + boxMax.x), 0.5f * (boxMin.z + boxMax.z)));
+        deepest =
+            std::min(deepest, boxMin.y - height(0.5f * (boxMin.x + boxMax.x), 0.5f * (boxMin.z + boxMax.z)));
     }
     RecordProperty("deepest_below_ground", std::to_string(deepest));
     // Never more than half its height in (a track, with all its mass at the origin beside the
@@ -209,7 +197,8 @@ TEST_P(FastDrop, At300UnitsPerSecondDoesNotPassThroughTheTerrain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FastDrop,
-                         ::testing::Values(TDropCase{"TrackContinuous", true, true}, TDropCase{"BoxContinuous", false, true},
+                         ::testing::Values(TDropCase{"TrackContinuous", true, true},
+                                           TDropCase{"BoxContinuous", false, true},
                                            TDropCase{"TrackSpeculativeOnly", true, false}),
                          [](const auto& info) { return std::string(info.param.Name); });
 

@@ -20,7 +20,8 @@ struct TMassCase {
 std::vector<TVector3f> BoxCorners(TVector3f size, TVector3f centre) {
     std::vector<TVector3f> corners;
     for (int c = 0; c < 8; ++c)
-        corners.push_back({centre.x + (c & 1 ? 0.5f : -0.5f) * size.x, centre.y + (c & 2 ? 0.5f : -0.5f) * size.y,
+        corners.push_back({centre.x + (c & 1 ? 0.5f : -0.5f) * size.x,
+                           centre.y + (c & 2 ? 0.5f : -0.5f) * size.y,
                            centre.z + (c & 4 ? 0.5f : -0.5f) * size.z});
     return corners;
 }
@@ -63,20 +64,30 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ConvexHullMass,
     ::testing::Values(
         // Bullet's own estimate for this box would be a bounding-box guess; the solid's is exact.
-        TMassCase{"Box2x4x6", BoxCorners({2, 4, 6}, {1, 2, 3}), MatrixIdentity(), {52.0f / 12, 40.0f / 12, 20.0f / 12},
+        TMassCase{"Box2x4x6",
+                  BoxCorners({2, 4, 6}, {1, 2, 3}),
+                  MatrixIdentity(),
+                  {52.0f / 12, 40.0f / 12, 20.0f / 12},
                   {1, 2, 3}},
-        TMassCase{"BoxWithInteriorPoints", WithInteriorPoints(BoxCorners({2, 4, 6}, {0, 0, 0})), MatrixIdentity(),
-                  {52.0f / 12, 40.0f / 12, 20.0f / 12}, {0, 0, 0}},
+        TMassCase{"BoxWithInteriorPoints",
+                  WithInteriorPoints(BoxCorners({2, 4, 6}, {0, 0, 0})),
+                  MatrixIdentity(),
+                  {52.0f / 12, 40.0f / 12, 20.0f / 12},
+                  {0, 0, 0}},
         // Turned 45 degrees about z by the offset matrix: Ixx = Iyy = (52 + 40) / 24.
-        TMassCase{"BoxTurnedByOffset", BoxCorners({2, 4, 6}, {0, 0, 0}), RotationMatrix({0, 0, 1}, float(M_PI) / 4),
-                  {92.0f / 24, 92.0f / 24, 20.0f / 12}, {0, 0, 0}},
+        TMassCase{"BoxTurnedByOffset",
+                  BoxCorners({2, 4, 6}, {0, 0, 0}),
+                  RotationMatrix({0, 0, 1}, float(M_PI) / 4),
+                  {92.0f / 24, 92.0f / 24, 20.0f / 12},
+                  {0, 0, 0}},
         Tetrahedron(3.0f, 2.0f, 5.0f)),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(CompoundMass, SumsItsChildrenWithTheirOffsets) {
     TPhysicsTestWorld physics;
     // A 2 x 1 x 1 block made of two unit cubes, and a 2 x 2 x 2 cube beside them: volumes 2 and 8.
-    NewtonCollision* parts[3] = {physics.MakeBox({1, 1, 1}, {-0.5f, 0, 0}), physics.MakeBox({1, 1, 1}, {0.5f, 0, 0}),
+    NewtonCollision* parts[3] = {physics.MakeBox({1, 1, 1}, {-0.5f, 0, 0}),
+                                 physics.MakeBox({1, 1, 1}, {0.5f, 0, 0}),
                                  physics.MakeBox({2, 2, 2}, {3, 0, 0})};
     NewtonCollision* compound = NewtonCreateCompoundCollision(physics.World, 3, parts);
     TVector3f inertia, origin;
@@ -126,19 +137,23 @@ TEST_P(DegenerateHull, GivesAnEmptyCollisionThatTouchesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DegenerateHull,
-    ::testing::Values(TDegenerateCase{"ThreePoints", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}},
-                      TDegenerateCase{"Coplanar", {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}, {0.5f, 0, 0.3f}}},
-                      TDegenerateCase{"Collinear", {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}}},
-                      TDegenerateCase{"AllTheSame", {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}}},
-                      TDegenerateCase{"NotFinite", {{NAN, 0, 0}, {INFINITY, 0, 0}, {0, NAN, 0}, {0, 0, -INFINITY}}}),
+    ::testing::Values(
+        TDegenerateCase{"ThreePoints", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}},
+        TDegenerateCase{"Coplanar", {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}, {0.5f, 0, 0.3f}}},
+        TDegenerateCase{"Collinear", {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}}},
+        TDegenerateCase{"AllTheSame", {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}}},
+        TDegenerateCase{"NotFinite", {{NAN, 0, 0}, {INFINITY, 0, 0}, {0, NAN, 0}, {0, 0, -INFINITY}}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-void CountPolygons(void* userData, int, const float*, int) { ++*static_cast<int*>(userData); }
+void CountPolygons(void* userData, int, const float*, int) {
+    ++*static_cast<int*>(userData);
+}
 
 TEST(CollisionReferences, ABodyKeepsItsCollisionAfterTheProgramReleasesIt) {
     TPhysicsTestWorld physics;
     physics.AddFloor();
-    NewtonCollision* parts[2] = {physics.MakeBox({2, 2, 2}, {-1, 0, 0}), physics.MakeBox({2, 2, 2}, {1, 0, 0})};
+    NewtonCollision* parts[2] = {physics.MakeBox({2, 2, 2}, {-1, 0, 0}),
+                                 physics.MakeBox({2, 2, 2}, {1, 0, 0})};
     NewtonCollision* compound = NewtonCreateCompoundCollision(physics.World, 2, parts);
     NewtonReleaseCollision(physics.World, parts[0]);
     NewtonReleaseCollision(physics.World, parts[1]);
@@ -272,7 +287,8 @@ TEST(TreeCollision, AHullOnLongThinTrianglesGetsTheirFaceNormal) {
     NewtonTreeCollisionBeginBuild(tree);
     for (int i = -40; i < 40; ++i) {
         const float z0 = i * 0.5f, z1 = z0 + 0.5f;
-        const TVector3f a{-100, -100 * rise, z0}, b{100, 100 * rise, z0}, c{-100, -100 * rise, z1}, d{100, 100 * rise, z1};
+        const TVector3f a{-100, -100 * rise, z0}, b{100, 100 * rise, z0}, c{-100, -100 * rise, z1},
+            d{100, 100 * rise, z1};
         const TVector3f first[3] = {a, c, b}, second[3] = {b, c, d};
         NewtonTreeCollisionAddFace(tree, 3, &first[0].x, sizeof(TVector3f), 0);
         NewtonTreeCollisionAddFace(tree, 3, &second[0].x, sizeof(TVector3f), 0);
@@ -281,9 +297,10 @@ TEST(TreeCollision, AHullOnLongThinTrianglesGetsTheirFaceNormal) {
     NewtonCreateBody(physics.World, tree);
     NewtonReleaseCollision(physics.World, tree);
     const int ground = NewtonMaterialGetDefaultGroupID(physics.World);
-    NewtonMaterialSetCollisionCallback(physics.World, ground, ground, nullptr, nullptr, RecordNormal, nullptr);
-    NewtonBody* hull = physics.AddBody(physics.MakeBox({4, 3, 20}), 25.0f,
-                                       RotationMatrix({0, 1, 0}, 0.4f, {0, 3, 0.2f}));
+    NewtonMaterialSetCollisionCallback(physics.World, ground, ground, nullptr, nullptr, RecordNormal,
+                                       nullptr);
+    NewtonBody* hull =
+        physics.AddBody(physics.MakeBox({4, 3, 20}), 25.0f, RotationMatrix({0, 1, 0}, 0.4f, {0, 3, 0.2f}));
     const float slide[3] = {30, 0, 5};
     NewtonBodySetVelocity(hull, slide);
     SeenNormals.clear();

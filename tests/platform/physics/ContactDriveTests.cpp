@@ -14,7 +14,7 @@ namespace {
 // points up; then an acceleration from the mode.
 struct TDriveRule {
     enum TMode { Accelerate, Brake, Cruise } Mode = Accelerate;
-    float Value = 0.0f;       // acceleration, brake factor, or cruise speed
+    float Value = 0.0f; // acceleration, brake factor, or cruise speed
     const NewtonBody* Box = nullptr;
     int Contacts = 0;
 };
@@ -53,7 +53,8 @@ protected:
         NewtonMaterialSetDefaultFriction(Physics.World, group, ground, 4.0f, 6.0f);
         NewtonMaterialSetDefaultSoftness(Physics.World, group, ground, 1.0f);
         NewtonMaterialSetDefaultElasticity(Physics.World, group, ground, 0.1f);
-        NewtonMaterialSetCollisionCallback(Physics.World, group, ground, &Rule, nullptr, DriveContact, nullptr);
+        NewtonMaterialSetCollisionCallback(Physics.World, group, ground, &Rule, nullptr, DriveContact,
+                                           nullptr);
         return Box;
     }
 

@@ -29,7 +29,8 @@ TEST(UserJoint, LinearRowsKeepAPendulumOnItsPivot) {
     TPhysicsTestWorld physics;
     NewtonBody* bob = physics.AddBody(physics.MakeBox({1, 1, 1}), 2.0f, TranslationMatrix(10, 0, 0));
     TPivot pivot{{-10, 0, 0}, {0, 0, 0}, bob};
-    NewtonJoint* joint = NewtonConstraintCreateUserJoint(physics.World, 6, SubmitPivot, nullptr, bob, nullptr);
+    NewtonJoint* joint =
+        NewtonConstraintCreateUserJoint(physics.World, 6, SubmitPivot, nullptr, bob, nullptr);
     NewtonJointSetUserData(joint, &pivot);
     float worst = 0.0f, lowest = 0.0f;
     for (int i = 0; i < 300; ++i) {
@@ -75,12 +76,14 @@ TEST(UserJoint, AngularRowDrivesMeasuredMinusTargetToZero) {
     NewtonBody* wheel = physics.AddBody(physics.MakeBox({1, 2, 2}), 1.0f, MatrixIdentity());
     NewtonBodySetForceAndTorqueCallback(wheel, nullptr);
     TAngleDrive drive{wheel, 0.5f};
-    NewtonJoint* joint = NewtonConstraintCreateUserJoint(physics.World, 6, SubmitAngle, nullptr, wheel, nullptr);
+    NewtonJoint* joint =
+        NewtonConstraintCreateUserJoint(physics.World, 6, SubmitAngle, nullptr, wheel, nullptr);
     NewtonJointSetUserData(joint, &drive);
     float previous = std::fabs(MeasuredAngle(MatrixIdentity(), MatrixIdentity()) - drive.Target);
     for (int i = 0; i < 10; ++i) {
         physics.Step();
-        const float error = std::fabs(MeasuredAngle(TPhysicsTestWorld::Matrix(wheel), MatrixIdentity()) - drive.Target);
+        const float error =
+            std::fabs(MeasuredAngle(TPhysicsTestWorld::Matrix(wheel), MatrixIdentity()) - drive.Target);
         EXPECT_LT(error, previous) << "step " << i;
         previous = error;
     }
@@ -101,7 +104,8 @@ TEST_P(RowStiffness, ScalesTheErrorRemovedPerStep) {
     NewtonBody* wheel = physics.AddBody(physics.MakeBox({1, 2, 2}), 1.0f, MatrixIdentity());
     NewtonBodySetForceAndTorqueCallback(wheel, nullptr);
     TAngleDrive drive{wheel, 0.2f, c.RowStiffness};
-    NewtonJoint* joint = NewtonConstraintCreateUserJoint(physics.World, 6, SubmitAngle, nullptr, wheel, nullptr);
+    NewtonJoint* joint =
+        NewtonConstraintCreateUserJoint(physics.World, 6, SubmitAngle, nullptr, wheel, nullptr);
     NewtonJointSetUserData(joint, &drive);
     if (c.JointStiffness >= 0) {
         NewtonJointSetStiffness(joint, c.JointStiffness);
@@ -112,7 +116,8 @@ TEST_P(RowStiffness, ScalesTheErrorRemovedPerStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RowStiffness,
-                         ::testing::Values(TStiffnessCase{1.0f, 1.0f, 0.8f}, TStiffnessCase{1.0f, 0.0f, 0.08f},
+                         ::testing::Values(TStiffnessCase{1.0f, 1.0f, 0.8f},
+                                           TStiffnessCase{1.0f, 0.0f, 0.08f},
                                            TStiffnessCase{0.5f, 1.0f, 0.8f * (0.1f + 0.45f)},
                                            // Defaults: 0.9 each.
                                            TStiffnessCase{-1.0f, -1.0f, 0.8f * (0.1f + 0.9f * 0.81f)}));
@@ -131,7 +136,8 @@ TEST(UserJoint, DestructorCallbacksRunExactlyAsSet) {
         NewtonBody* a = physics.AddBody(physics.MakeBox({1, 1, 1}), 1.0f, MatrixIdentity());
         NewtonBody* b = physics.AddBody(physics.MakeBox({1, 1, 1}), 1.0f, TranslationMatrix(3, 0, 0));
         NewtonJoint* destroyedNow = NewtonConstraintCreateUserJoint(physics.World, 6, nullptr, nullptr, a, b);
-        NewtonJoint* silenced = NewtonConstraintCreateUserJoint(physics.World, 6, nullptr, nullptr, a, nullptr);
+        NewtonJoint* silenced =
+            NewtonConstraintCreateUserJoint(physics.World, 6, nullptr, nullptr, a, nullptr);
         NewtonJoint* kept = NewtonConstraintCreateUserJoint(physics.World, 6, nullptr, nullptr, b, nullptr);
         for (NewtonJoint* joint : {destroyedNow, silenced, kept})
             NewtonJointSetDestructor(joint, CountDestructor);

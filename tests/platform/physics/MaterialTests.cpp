@@ -57,8 +57,8 @@ void RecordEnd(const NewtonMaterial* material) {
 class MaterialPair : public ::testing::Test {
 protected:
     void Record(int group0, int group1) {
-        NewtonMaterialSetCollisionCallback(Physics.World, group0, group1, &Recorder, RecordBegin, RecordProcess,
-                                           RecordEnd);
+        NewtonMaterialSetCollisionCallback(Physics.World, group0, group1, &Recorder, RecordBegin,
+                                           RecordProcess, RecordEnd);
     }
     int Ground() const { return NewtonMaterialGetDefaultGroupID(Physics.World); }
 
@@ -84,7 +84,8 @@ TEST_F(MaterialPair, NormalPointsFromBody1TowardBody0ForMeshAndHullPairs) {
     for (const TContactRecord& c : Recorder.Contacts) {
         EXPECT_NEAR(VectorLength(c.Normal), 1.0f, 1e-5f);
         // Up when body 0 lies above body 1, down otherwise.
-        const float body0Above = TPhysicsTestWorld::Position(c.Body0).y - TPhysicsTestWorld::Position(c.Body1).y;
+        const float body0Above =
+            TPhysicsTestWorld::Position(c.Body0).y - TPhysicsTestWorld::Position(c.Body1).y;
         EXPECT_NEAR(c.Normal.y, body0Above > 0 ? 1.0f : -1.0f, 1e-4f);
         if (c.Body1 != bottom && c.Body1 != top) {
             ++meshContacts;
@@ -160,7 +161,8 @@ TEST_P(PairThatDoesNotTouch, LetsTheBoxFallThrough) {
     Recorder.BeginAnswer = c.BeginAnswer;
     Recorder.Answer = c.ProcessAnswer;
     Record(boxes, Ground());
-    NewtonBody* box = Physics.AddBody(Physics.MakeBox({2, 2, 2}), 1.0f, TranslationMatrix(0, c.Fast ? 20.0f : 1.5f, 0));
+    NewtonBody* box =
+        Physics.AddBody(Physics.MakeBox({2, 2, 2}), 1.0f, TranslationMatrix(0, c.Fast ? 20.0f : 1.5f, 0));
     NewtonBodySetMaterialGroupID(box, boxes);
     if (c.Fast) {
         NewtonBodySetContinuousCollisionMode(box, 1);

@@ -38,8 +38,10 @@ protected:
             for (int c = 0; c < 8; ++c)
                 corners.push_back({(c & 1 ? 0.5f : -0.5f) * size.x, (c & 2 ? 0.5f : -0.5f) * size.y,
                                    (c & 4 ? 0.5f : -0.5f) * size.z});
-            NewtonCollision* box = NewtonCreateConvexHull(Physics.World, 8, &corners[0].x, sizeof(TVector3f), 100 + i, nullptr);
-            Boxes.push_back(Physics.AddBody(box, 1.0f, TranslationMatrix(2.5f, 3.0f + 4.0f * float(i), 2.5f)));
+            NewtonCollision* box =
+                NewtonCreateConvexHull(Physics.World, 8, &corners[0].x, sizeof(TVector3f), 100 + i, nullptr);
+            Boxes.push_back(
+                Physics.AddBody(box, 1.0f, TranslationMatrix(2.5f, 3.0f + 4.0f * float(i), 2.5f)));
         }
     }
 
@@ -56,7 +58,8 @@ protected:
 TEST_F(RayCast, ReportsEveryHitWithItsNormalIdAndFraction) {
     Cast({2.5f, 20.0f, 2.5f}, {2.5f, -20.0f, 2.5f});
     ASSERT_EQ(Ray.Hits.size(), 4u);
-    std::sort(Ray.Hits.begin(), Ray.Hits.end(), [](const THit& a, const THit& b) { return a.Fraction < b.Fraction; });
+    std::sort(Ray.Hits.begin(), Ray.Hits.end(),
+              [](const THit& a, const THit& b) { return a.Fraction < b.Fraction; });
     // Tops of the boxes at y = 12, 8 and 4 (within the collision margin), then the floor.
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(Ray.Hits[size_t(i)].Body, Boxes[size_t(2 - i)]);

@@ -17,20 +17,25 @@ int RecordContact(const NewtonMaterial*, const NewtonContact*) {
     return 1;
 }
 
-void RecordSubmit(const NewtonJoint*, float) { Events += 'J'; }
+void RecordSubmit(const NewtonJoint*, float) {
+    Events += 'J';
+}
 
 TEST(PhysicsStep, OneUpdateRunsForcesThenContactsThenJointsOnce) {
     TPhysicsTestWorld physics;
     physics.AddFloor();
-    NewtonBody* resting = physics.AddBody(physics.MakeBox({2.0f, 2.0f, 2.0f}), 1.0f, TranslationMatrix(0, 1, 0));
-    NewtonBody* flying = physics.AddBody(physics.MakeBox({1.0f, 1.0f, 1.0f}), 1.0f, TranslationMatrix(20, 30, 0));
+    NewtonBody* resting =
+        physics.AddBody(physics.MakeBox({2.0f, 2.0f, 2.0f}), 1.0f, TranslationMatrix(0, 1, 0));
+    NewtonBody* flying =
+        physics.AddBody(physics.MakeBox({1.0f, 1.0f, 1.0f}), 1.0f, TranslationMatrix(20, 30, 0));
     for (NewtonBody* body : {resting, flying})
         physics.SetForceFunction(body, [](const NewtonBody* b) {
             Events += 'F';
             TPhysicsTestWorld::ApplyGravity(b);
         });
     const int ground = NewtonMaterialGetDefaultGroupID(physics.World);
-    NewtonMaterialSetCollisionCallback(physics.World, ground, ground, nullptr, nullptr, RecordContact, nullptr);
+    NewtonMaterialSetCollisionCallback(physics.World, ground, ground, nullptr, nullptr, RecordContact,
+                                       nullptr);
     NewtonConstraintCreateUserJoint(physics.World, 6, RecordSubmit, nullptr, flying, nullptr);
     physics.Step(3); // let the resting box touch down
 
@@ -118,7 +123,8 @@ TEST(PhysicsWorld, ForEachBodyFollowsCreationOrder) {
     std::vector<NewtonBody*> created;
     created.push_back(physics.AddFloor());
     for (int i = 0; i < 5; ++i)
-        created.push_back(physics.AddBody(physics.MakeBox({1, 1, 1}), 1.0f, TranslationMatrix(float(i), 5, 0)));
+        created.push_back(
+            physics.AddBody(physics.MakeBox({1, 1, 1}), 1.0f, TranslationMatrix(float(i), 5, 0)));
     static std::vector<const NewtonBody*> visited;
     visited.clear();
     NewtonWorldForEachBodyDo(physics.World, [](const NewtonBody* body) { visited.push_back(body); });
@@ -130,11 +136,13 @@ TEST(PhysicsWorld, ForEachBodyFollowsCreationOrder) {
 // The final state of a short drive with contacts, joints and callbacks.
 std::vector<float> ReplayFinalState() {
     TPhysicsTestWorld physics;
-    physics.AddHeightField(100.0f, 10.0f, [](float x, float z) { return 3.0f * std::sin(0.05f * x + 0.03f * z); });
+    physics.AddHeightField(100.0f, 10.0f,
+                           [](float x, float z) { return 3.0f * std::sin(0.05f * x + 0.03f * z); });
     std::vector<NewtonBody*> bodies;
     for (int i = 0; i < 4; ++i)
-        bodies.push_back(physics.AddBody(physics.MakeBox({2.0f + float(i), 2, 4}), 5.0f,
-                                         RotationMatrix({0, 1, 0}, 0.3f * float(i), {float(i) * 7 - 10, 8, 2})));
+        bodies.push_back(
+            physics.AddBody(physics.MakeBox({2.0f + float(i), 2, 4}), 5.0f,
+                            RotationMatrix({0, 1, 0}, 0.3f * float(i), {float(i) * 7 - 10, 8, 2})));
     NewtonConstraintCreateUserJoint(physics.World, 6, RecordSubmit, nullptr, bodies[0], bodies[1]);
     const float push[3] = {15, 0, 4};
     NewtonBodySetVelocity(bodies[2], push);
