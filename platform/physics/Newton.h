@@ -37,8 +37,9 @@
 //   - a joint submit callback: the NewtonUserJoint... row calls on its own joint and the
 //     joint's user data;
 //   - a joint destructor callback: NewtonJointSetDestructor and NewtonJointSetUserData.
-// Creating or destroying worlds, bodies or joints, NewtonUpdate, and the body setters inside
-// contact or joint callbacks are refused with a message on stderr.
+// Creating or destroying worlds, bodies or joints, building trees and NewtonUpdate inside any
+// callback, and the body setters inside contact or joint callbacks, are refused with a message
+// on stderr (the world is left as it was).
 //
 // ---- Bodies ----
 // A body is static while its mass is 0 (the state after NewtonCreateBody) and dynamic once
@@ -46,8 +47,11 @@
 // damping are 0.1 per second (the velocity keeps 0.9 of itself per second). A body whose
 // axis-aligned box leaves the world box (NewtonSetWorldSize) is frozen: its velocity is
 // zero, it stays where it is and gets no force callback until NewtonBodySetMatrix puts it
-// back inside the box. Bodies with auto-sleep on (the default) may go to sleep at rest;
-// with auto-sleep off they are never deactivated.
+// back inside the box. A force callback that gives a non-finite force or torque, or a step
+// that would leave a body with non-finite numbers, freezes the body where it was before the
+// step (one message per body) until NewtonBodySetMatrix; no non-finite number reaches other
+// bodies. Bodies with auto-sleep on (the default) may go to sleep at rest; with auto-sleep
+// off they are never deactivated.
 //
 // ---- Collisions and reference counting ----
 // A collision is created with one reference, which the creator gives back with
@@ -59,14 +63,20 @@
 // mass properties, with one message on stderr.
 // Tree collisions: static triangle soups for terrain. Faces are one-sided: the front is the
 // side from which the face's vertices run counter-clockwise, and bodies rest on the front.
-// A body behind a face (its centre behind the face's plane) gets no contact from it. A convex
-// hull touching a face gets that face's normal as its contact normal (no sideways normals at
-// triangle edges), with one persistent contact manifold per touched triangle.
+// A body behind a face (its hull's centre behind the face's plane) gets no contact from it,
+// so a terrain must wind every face counter-clockwise seen from above. A convex hull
+// touching a face gets that face's normal as its contact normal (no sideways normals at
+// triangle edges), with one persistent contact manifold per touched triangle. Contact points
+// are the hull's face most opposed to the normal clipped to the triangle's prism.
 //
 // ---- Contacts ----
 // In a contact callback the material carries one contact point between body 0 and body 1
 // (the begin callback names them). The order is fixed for that contact; a convex body
-// touching a tree collision is always body 0 and the tree's body body 1.
+// touching a tree collision is always body 0 and the tree's body body 1. Points count as
+// contacts up to 0.2 units apart (more when the bodies approach fast enough to close the gap
+// within the step), so a callback also sees points that are about to touch.
+//   - The position from NewtonMaterialGetContactPositionAndNormal lies midway between the two
+//     surfaces.
 //   - The normal from NewtonMaterialGetContactPositionAndNormal points from body 1 toward
 //     body 0 (out of the terrain for a body resting on it), unit length.
 //   - Tangent speeds and accelerations are those of body 0 relative to body 1 at the point.
@@ -96,15 +106,17 @@
 // joint whose error is "measured angle - target", with the measured angle taken as the
 // rotation of body 1's frame relative to body 0's about d, thus converges. The error
 // reduction of a row is 0.8 x (0.1 + 0.9 x row stiffness x joint stiffness); row stiffness
-// is 0.9 unless set, joint stiffness 0.9 unless set. An angular row turns the bodies by at most
-// 0.5 radians per step (a far target is approached at that rate). Two bodies joined by a user joint never
-// collide with each other. NewtonDestroyJoint runs the joint's destructor callback (if one
+// is 0.9 unless set, joint stiffness 0.9 unless set. An angular row turns the bodies by at
+// most 0.5 radians per step (a far target is approached at that rate). All rows are
+// equalities (no force limits). Two bodies joined by a user joint never collide with each
+// other. NewtonDestroyJoint runs the joint's destructor callback (if one
 // is set) and frees the joint; NewtonDestroy runs the destructor callbacks of all joints
 // still alive before freeing anything.
 //
 // ---- Handles ----
-// Handles are opaque. A null, released or foreign handle is reported on stderr and the call
-// does nothing (getters return zeros or null); it never crashes.
+// Handles are opaque ids, never given out twice. A null, released or foreign handle is
+// reported on stderr and the call does nothing (getters return zeros or null); it never
+// crashes. The material handle of a contact callback is valid only during that callback.
 #pragma once
 
 #ifdef __cplusplus

@@ -307,6 +307,9 @@ void TPhysicsWorld::Step(btScalar dt) {
         const btScalar scale = body.Force.length2() + body.Torque.length2() + 1;
         if (!rigid.isActive() && change > btScalar(1e-6) * scale)
             rigid.activate(true);
+        // Woken by a push or a collision, a body with auto-sleep off stays awake for good.
+        if (!body.AutoSleep && rigid.getActivationState() == ACTIVE_TAG)
+            rigid.forceActivationState(DISABLE_DEACTIVATION);
         body.AppliedForce = body.Force;
         body.AppliedTorque = body.Torque;
     }
