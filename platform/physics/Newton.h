@@ -37,9 +37,10 @@
 //   - a joint submit callback: the NewtonUserJoint... row calls on its own joint and the
 //     joint's user data;
 //   - a joint destructor callback: NewtonJointSetDestructor and NewtonJointSetUserData.
-// Creating or destroying worlds, bodies or joints, building trees and NewtonUpdate inside any
-// callback, and the body setters inside contact or joint callbacks, are refused with a message
-// on stderr (the world is left as it was).
+// Creating or destroying worlds, bodies or joints, building trees and NewtonUpdate inside
+// force, contact or joint callbacks, the body setters inside contact or joint callbacks, and
+// destroying the world (or freeing a collision) inside body, ray or polygon callbacks are
+// refused with a message on stderr (the world is left as it was).
 //
 // ---- Bodies ----
 // A body is static while its mass is 0 (the state after NewtonCreateBody) and dynamic once

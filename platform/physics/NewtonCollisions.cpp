@@ -363,7 +363,9 @@ void NewtonCollisionForEachPolygonDo(const NewtonCollision* handle, const float*
     if (collision == nullptr || callback == nullptr || !ReadOptionalMatrix(matrix, transform, call))
         return;
     std::vector<float> buffer;
+    ++collision->World->Iterating;
     EmitPolygons(*collision, transform, callback, userData, buffer);
+    --collision->World->Iterating;
 }
 
 void NewtonReleaseCollision(const NewtonWorld* worldHandle, const NewtonCollision* handle) {
@@ -378,6 +380,10 @@ void NewtonReleaseCollision(const NewtonWorld* worldHandle, const NewtonCollisio
     }
     if (world->Phase == TWorldPhase::Destroying)
         return;
+    if (world->Iterating > 0 && collision->RefCount == 1) {
+        PhysicsError(call, "would free a collision inside body, ray or polygon callbacks; ignored");
+        return;
+    }
     // A body or compound still holding it keeps it alive; releasing more often than it was
     // created would pull it from under them.
     if (collision->ProgramReferences <= 0) {

@@ -79,5 +79,7 @@ void NewtonWorldRayCast(const NewtonWorld* handle, const float* p0, const float*
     callback.Filter = filter;
     callback.Prefilter = prefilter;
     callback.UserData = userData;
+    ++world->Iterating;
     world->Dynamics->rayTest(from, to, callback);
+    --world->Iterating;
 }

@@ -374,6 +374,10 @@ void NewtonDestroy(const NewtonWorld* handle) {
     TPhysicsWorld* world = CheckWorld(handle, "NewtonDestroy");
     if (world == nullptr || !WorldAcceptsChanges(*world, "NewtonDestroy", false))
         return;
+    if (world->Iterating > 0) {
+        PhysicsError("NewtonDestroy", "not allowed inside body, ray or polygon callbacks; ignored");
+        return;
+    }
     world->Phase = TWorldPhase::Destroying;
     // Destructor callbacks first, while every body and joint still exists: they may free the
     // program's objects that wrap the joints.
@@ -458,6 +462,8 @@ void NewtonWorldForEachBodyDo(const NewtonWorld* handle, NewtonBodyIterator call
     if (world == nullptr || callback == nullptr)
         return;
     // By index: a callback may create bodies (they are visited too).
+    ++world->Iterating;
     for (size_t i = 0; i < world->Bodies.size(); ++i)
         callback(AsHandle(world->Bodies[i].get()));
+    --world->Iterating;
 }

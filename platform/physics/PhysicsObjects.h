@@ -251,6 +251,7 @@ struct TPhysicsWorld {
     TPhysicsJoint* SubmittingJoint = nullptr; // whose submit callback runs
     bool SweepActive = false;                 // inside Bullet's continuous sweeps
     bool RefilterPending = false;             // pairs must be rebuilt before the next step
+    int Iterating = 0; // inside ForEachBodyDo, a ray cast or a polygon iteration: the world must stay
     btScalar MinimumFrameRate = 60;
     btVector3 WorldMin{-10000, -10000, -10000}, WorldMax{10000, 10000, 10000};
 

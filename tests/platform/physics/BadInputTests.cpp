@@ -214,6 +214,21 @@ TEST(PhysicsMisuse, StructuralChangesInsideCallbacksAreRefused) {
     EXPECT_NEAR(TPhysicsTestWorld::Position(box).y, 1.0f, 0.05f);
 }
 
+NewtonWorld* IteratedWorld = nullptr;
+
+TEST(PhysicsMisuse, DestroyingTheWorldWhileIteratingItIsRefused) {
+    TPhysicsTestWorld physics;
+    IteratedWorld = physics.World;
+    physics.AddBody(physics.MakeBox({1, 1, 1}), 1.0f, MatrixIdentity());
+    const std::string message = Stderr([&] {
+        NewtonWorldForEachBodyDo(physics.World, [](const NewtonBody*) { NewtonDestroy(IteratedWorld); });
+    });
+    EXPECT_NE(message.find("NewtonDestroy: not allowed inside body, ray or polygon callbacks"),
+              std::string::npos)
+        << message;
+    physics.Step(); // still there
+}
+
 TEST(PhysicsBadGeometry, BadTreeFacesAreSkippedWithOneMessage) {
     TPhysicsTestWorld physics;
     NewtonCollision* tree = NewtonCreateTreeCollision(physics.World, 0);
