@@ -12,6 +12,7 @@
 #include "platform/Joystick.h"
 #include "platform/Keyboard.h"
 #include "platform/Screenshot.h"
+#include "platform/physics/Newton.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -25,6 +26,13 @@ namespace {
 
 // The one-shot timer's interval: the first tick comes after the window has been shown.
 constexpr std::uint32_t GameLoopTimerIntervalMs = 10;
+
+// The physics world's fixed step in seconds.
+constexpr float PhysicsStepSeconds = PhysicsStepMs / 1000.0f;
+
+// Bodies whose box leaves this box are frozen.
+constexpr float WorldMin[3] = {-5000.0f, -5000.0f, -5000.0f};
+constexpr float WorldMax[3] = {5000.0f, 5000.0f, 5000.0f};
 
 // Projection: vertical field of view in degrees and the depth range in world units.
 constexpr double FieldOfViewDegrees = 60.0, NearPlane = 1.0, FarPlane = 4096.0;
@@ -94,8 +102,11 @@ TGLForm::TGLForm(const TCommandLine& commandLine, TScriptedRun& run) : Run_(run)
     // 12.
     glDisable(GL_TEXTURE_2D);
 
-    // 13.-16. The physics world, the texture manager, the model texture path and the
-    // (unopened) package reader are created here once their units exist.
+    // 13. The physics world; no step it is given is longer than 1/60 s (ours are 12 ms).
+    PhysicsWorld = NewtonCreate(nullptr, nullptr);
+    NewtonSetMinimumFrameRate(PhysicsWorld, 60.0f);
+    // 14.-16. The texture manager, the model texture path and the (unopened) package reader
+    // are created here once their units exist.
 
     // 17. Arm the one-shot timer; it fires once the message loop has shown the window.
     GameLoopTimerEnabled_ = true;
@@ -104,9 +115,15 @@ TGLForm::TGLForm(const TCommandLine& commandLine, TScriptedRun& run) : Run_(run)
 }
 
 TGLForm::~TGLForm() {
-    // 1.-4. The octree, the tanks, the texture manager, the package reader and the physics
-    // world are freed here, in this order, once their units exist; what was never created is
-    // skipped.
+    // 1.-3. The octree, the tanks, the texture manager and the package reader are freed
+    // here, in this order, once their units exist; what was never created is skipped.
+
+    // 4. The physics world, with every body, collision and joint still in it (the joints'
+    // destructor callbacks run).
+    if (PhysicsWorld != nullptr) {
+        NewtonDestroy(PhysicsWorld);
+        PhysicsWorld = nullptr;
+    }
 
     // 5.-6. Release the rendering and device contexts (the display lists go with them).
     Window_.reset();
@@ -199,13 +216,24 @@ void TGLForm::LoadWorld() {
     // 6.-9. Terrain triangles and body, terrain octree, sky list: plug in with the terrain,
     // the octree and the scene passes.
 
-    // 10.-11., 14.-16. World size, material groups, solver and friction models: plug in with
-    // the physics layer. 12. The tank: plugs in with the tracked tank.
+    // 10.-11. The world's box and the material groups (the tank's is made before the tank).
+    NewtonSetWorldSize(PhysicsWorld, WorldMin, WorldMax);
+    DefaultMaterialGroup = NewtonMaterialGetDefaultGroupID(PhysicsWorld);
+    TankMaterialGroup = NewtonMaterialCreateGroupID(PhysicsWorld);
+
+    // 12. The tank: plugs in with the tracked tank.
 
     // 13. The first frame owes the physics only the time since the end of loading.
     FollowedTank = 0;
     LastFrameTime = TimeGetTime();
     PhysicsClock = 0.0f;
+
+    // 14. The terrain body into the default material group: plugs in with the terrain.
+
+    // 15.-16. The exact solver and friction models, and the world's box once more.
+    NewtonSetSolverModel(PhysicsWorld, 0);
+    NewtonSetFrictionModel(PhysicsWorld, 0);
+    NewtonSetWorldSize(PhysicsWorld, WorldMin, WorldMax);
 
     // 17. The joystick named in the settings, letter case ignored; the library stays running
     // until the window is destroyed. With the keyboard or no match nothing is opened.
@@ -291,8 +319,22 @@ void TGLForm::RenderFrame() {
     glDisable(GL_TEXTURE_2D);
     glColor3f(1.0f, 1.0f, 1.0f);
 
-    // 15. Debug drawing when DebugDraw is on: the collision outlines of every body, then the
-    // contact markers of DebugContacts: plugs in with the physics layer and the track drive.
+    // 15. Debug drawing: the collision outlines of every body in white (glBegin(GL_LINES),
+    // NewtonWorldForEachBodyDo with the body drawing callback, glEnd) plug in here with the
+    // track drive; then every contact marker, red at the point to blue two units along the
+    // normal.
+    if (DebugDraw) {
+        for (const TDebugContact& contact : DebugContacts) {
+            glBegin(GL_LINES);
+            glColor3f(1.0f, 0.0f, 0.0f);
+            glVertex3f(contact.Position.x, contact.Position.y, contact.Position.z);
+            glColor3f(0.0f, 0.0f, 1.0f);
+            glVertex3f(contact.Position.x + 2.0f * contact.Normal.x,
+                       contact.Position.y + 2.0f * contact.Normal.y,
+                       contact.Position.z + 2.0f * contact.Normal.z);
+            glEnd();
+        }
+    }
 
     // 16.-17. The overlay, between pushed and popped matrices.
     glColor3f(1.0f, 1.0f, 1.0f);
@@ -330,8 +372,10 @@ void TGLForm::RenderFrame() {
 }
 
 void TGLForm::StepPhysics() {
-    // NewtonUpdate(PhysicsWorld, 0.012), timed for the run's figures: plugs in with the
-    // physics layer.
+    const std::uint64_t started = PerformanceCounter();
+    NewtonUpdate(PhysicsWorld, PhysicsStepSeconds);
+    Run_.Stats.PhysicsStepMs.push_back(static_cast<double>(PerformanceCounter() - started) * 1000.0 /
+                                       PerformanceFrequency_);
 }
 
 void TGLForm::ShowPicture() {

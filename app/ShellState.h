@@ -11,6 +11,7 @@
 #include <vector>
 
 struct TJoystick;
+struct NewtonWorld;
 
 extern bool QuitRequested;      // set when the main window is asked to close; ends the frame loop
 extern bool PhysicsPaused;      // no time is owed to the physics and no step runs
@@ -21,6 +22,12 @@ extern TVector4f ShadowLight;   // (0, 25, 0, 0): the light the shadow volumes a
 extern TVector3f CameraTarget;  // the followed hull's position, written every frame; the octree's draw
                                 // distance is measured from it
 extern TJoystick* OpenJoystick; // the joystick named in the settings, opened by loading; nullptr for none
+
+// The physics world, created with the main window and destroyed with it (which also frees
+// every body, collision and joint in it); nullptr outside the main window's life.
+extern NewtonWorld* PhysicsWorld;
+extern int DefaultMaterialGroup; // the world's default material group (the terrain's)
+extern int TankMaterialGroup;    // the group the tank's bodies are put in
 
 // The physics clock: milliseconds owed to the physics world, paid in fixed steps.
 constexpr float PhysicsStepMs = 12.0f;

@@ -218,6 +218,9 @@ TEST_F(ProgramTest, FixedFrameTimeMakesRunsRepeatable) {
     }
     EXPECT_EQ(runs[0], runs[1]);
     EXPECT_EQ(runs[0]["frames"], 20);
+    // Frames 1-5 owe 80 ms: 6 steps, 8 ms carried. Paused before frame 6: nothing owed, one
+    // step from F5. From frame 9 on, 12 frames owe 192 + 8 ms: 16 steps.
+    EXPECT_EQ(runs[0]["physics"]["steps"], 6 + 1 + 16);
 }
 
 TEST_F(ProgramTest, F12SavesTheNextFreeScreenshot) {
