@@ -1,9 +1,11 @@
 // Load-time costs of the asset readers: welding and edge pairing of a mesh (against the
-// one-by-one searches they replace), and decoding a run-length TGA and a package directory.
+// one-by-one searches they replace, tests/support/ConnectivityReference.h), and decoding a run-length TGA and
+// a package directory.
 #include "assets/TaggedValues.h"
 #include "assets/TgaDecoder.h"
 #include "assets/VirtualFileSystem.h"
 #include "render/glConnectivity.h"
+#include "tests/support/ConnectivityReference.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,48 +26,25 @@ void SplitGrid(int side, TVertexArray& vertices, TTriangleList& triangles) {
         }
 }
 
+void FastWeldAndPair(TTriangleList& triangles, const TVertexArray& vertices, TEdgeList& edges) {
+    WeldTriangleIndices(triangles, vertices);
+    BuildEdgeList(triangles, edges);
+}
+
+void OneByOneWeldAndPair(TTriangleList& triangles, const TVertexArray& vertices, TEdgeList& edges) {
+    WeldOneByOne(triangles, vertices);
+    EdgesOneByOne(triangles, edges);
+}
+
+template <void (*Connect)(TTriangleList&, const TVertexArray&, TEdgeList&)>
 void WeldAndPair(benchmark::State& state) {
     TVertexArray vertices;
     TTriangleList triangles;
     SplitGrid(static_cast<int>(state.range(0)), vertices, triangles);
     for (auto _ : state) {
         TTriangleList welded = triangles;
-        WeldTriangleIndices(welded, vertices);
         TEdgeList edges;
-        BuildEdgeList(welded, edges);
-        benchmark::DoNotOptimize(edges.data());
-    }
-    state.counters["vertices"] = static_cast<double>(vertices.size());
-}
-
-// The searches the unit replaces: every index against every vertex, every backward edge
-// against every record.
-void WeldAndPairOneByOne(benchmark::State& state) {
-    TVertexArray vertices;
-    TTriangleList triangles;
-    SplitGrid(static_cast<int>(state.range(0)), vertices, triangles);
-    for (auto _ : state) {
-        TTriangleList welded = triangles;
-        for (TTriangleIndices& triangle : welded)
-            for (std::int32_t& index : triangle)
-                index = FindMatchingVertex(vertices[index], vertices);
-        TEdgeList edges;
-        for (std::size_t j = 0; j < welded.size(); ++j)
-            for (int k = 0; k < 3; ++k) {
-                const std::int32_t a = welded[j][k], b = welded[j][(k + 1) % 3];
-                if (a < b)
-                    edges.push_back({a, b, static_cast<std::int32_t>(j), -1});
-            }
-        for (std::size_t j = 0; j < welded.size(); ++j)
-            for (int k = 0; k < 3; ++k) {
-                const std::int32_t a = welded[j][k], b = welded[j][(k + 1) % 3];
-                if (b < a)
-                    for (TEdge& edge : edges)
-                        if (edge.V0 == b && edge.V1 == a && edge.Face1 == -1) {
-                            edge.Face1 = static_cast<std::int32_t>(j);
-                            break;
-                        }
-            }
+        Connect(welded, vertices, edges);
         benchmark::DoNotOptimize(edges.data());
     }
     state.counters["vertices"] = static_cast<double>(vertices.size());
@@ -113,8 +92,8 @@ void ParsePackageDirectory(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(WeldAndPair)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
-BENCHMARK(WeldAndPairOneByOne)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(WeldAndPair<FastWeldAndPair>)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(WeldAndPair<OneByOneWeldAndPair>)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecodeRunLengthTga)->Unit(benchmark::kMillisecond);
 BENCHMARK(ParsePackageDirectory)->Unit(benchmark::kMillisecond);
 

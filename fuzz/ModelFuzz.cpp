@@ -14,14 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     model.ScaleModel(0.1f);
     for (TGLBinaryMesh& mesh : model.Meshes) {
         mesh.CenterVertices();
-        TVertexArray vertices;
-        for (const TVector3f& v : mesh.Vertices)
-            vertices.push_back({v.x, v.y, v.z, 0});
-        TTriangleList triangles(mesh.Faces.begin(), mesh.Faces.end());
-        WeldTriangleIndices(triangles, vertices);
-        TEdgeList edges;
-        BuildEdgeList(triangles, edges);
-        CountOpenEdges(triangles, edges);
+        CountMeshOpenEdges(mesh.Vertices, mesh.Faces);
     }
     return 0;
 }

@@ -151,3 +151,15 @@ std::size_t CountOpenEdges(const TTriangleList& triangles, const TEdgeList& edge
             ++paired;
     return (edges.size() - paired) + (backward - paired);
 }
+
+std::size_t CountMeshOpenEdges(const std::vector<TVector3f>& positions, const TTriangleList& triangles) {
+    TVertexArray vertices;
+    vertices.reserve(positions.size());
+    for (const TVector3f& p : positions)
+        vertices.push_back({p.x, p.y, p.z, 0.0f});
+    TTriangleList welded = triangles;
+    WeldTriangleIndices(welded, vertices);
+    TEdgeList edges;
+    BuildEdgeList(welded, edges);
+    return CountOpenEdges(welded, edges);
+}

@@ -48,3 +48,7 @@ void BuildEdgeList(const TTriangleList& triangles, TEdgeList& edges);
 // traversals from the larger to the smaller index that found no record to pair with (which
 // BuildEdgeList cannot record). A closed, consistently wound mesh has none.
 std::size_t CountOpenEdges(const TTriangleList& triangles, const TEdgeList& edges);
+
+// Open edges of a mesh given as positions and triangles, after welding (w = 0 for every
+// vertex, as shadow volumes hold them). Indices must lie inside `positions`.
+std::size_t CountMeshOpenEdges(const std::vector<TVector3f>& positions, const TTriangleList& triangles);

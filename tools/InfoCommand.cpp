@@ -39,17 +39,9 @@ void PrintModel(std::ostream& out, const std::string& fileName, const std::vecto
     model.ReadFromBytes(bytes.data(), bytes.size(), fileName);
     out << "model textures=" << model.TextureFiles.size() << " meshes=" << model.Meshes.size() << '\n';
     for (const TGLBinaryMesh& mesh : model.Meshes) {
-        TVertexArray vertices;
-        vertices.reserve(mesh.Vertices.size());
-        for (const TVector3f& v : mesh.Vertices)
-            vertices.push_back({v.x, v.y, v.z, 0.0f});
-        TTriangleList triangles(mesh.Faces.begin(), mesh.Faces.end());
-        WeldTriangleIndices(triangles, vertices);
-        TEdgeList edges;
-        BuildEdgeList(triangles, edges);
         out << "mesh " << PrintableName(mesh.Name) << " vertices=" << mesh.Vertices.size()
             << " faces=" << mesh.Faces.size() << " materials=" << mesh.Materials.size()
-            << " open-edges=" << CountOpenEdges(triangles, edges) << '\n';
+            << " open-edges=" << CountMeshOpenEdges(mesh.Vertices, mesh.Faces) << '\n';
     }
 }
 

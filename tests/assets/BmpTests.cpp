@@ -13,19 +13,7 @@ TDecodedImage Decode(const TBytes& bytes) {
 }
 
 TImageFault FaultOf(const TBytes& bytes) {
-    try {
-        Decode(bytes);
-    } catch (const EImageError& error) {
-        EXPECT_NE(std::string(error.what()).find("test.bmp: BMP"), std::string::npos) << error.what();
-        return error.Fault;
-    }
-    ADD_FAILURE() << "decoded without error";
-    return TImageFault::Malformed;
-}
-
-void PutLE32(TBytes& bytes, std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    return DecodingFault(DecodeBMP, bytes, "test.bmp", "BMP");
 }
 
 } // namespace

@@ -29,33 +29,28 @@ const TFormat Palette8{0x20, 0, 8, 0, 0, 0, 0};
 
 constexpr std::uint32_t CapsAndFormat = 0x1 | 0x1000, MipmapFlag = 0x20000, DepthFlag = 0x800000;
 
-void Put32(TBytes& bytes, std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
 // A 128-byte file start followed by `data`.
 TBytes DdsFile(std::uint32_t width, std::uint32_t height, const TFormat& format, std::uint32_t levels,
                const TBytes& data, std::uint32_t extraFlags = 0, std::uint32_t pitch = 0,
                std::uint32_t depth = 0) {
     TBytes file(128 + data.size(), 0);
     std::copy(data.begin(), data.end(), file.begin() + 128);
-    Put32(file, 0, 0x20534444);
-    Put32(file, 4, 124);
-    Put32(file, 8, CapsAndFormat | (levels > 0 ? MipmapFlag : 0) | extraFlags);
-    Put32(file, 12, height);
-    Put32(file, 16, width);
-    Put32(file, 20, pitch);
-    Put32(file, 24, depth);
-    Put32(file, 28, levels);
-    Put32(file, 76, 32);
-    Put32(file, 80, format.Flags);
-    Put32(file, 84, format.FourCC);
-    Put32(file, 88, format.Bits);
-    Put32(file, 92, format.Red);
-    Put32(file, 96, format.Green);
-    Put32(file, 100, format.Blue);
-    Put32(file, 104, format.Alpha);
+    PutLE32(file, 0, 0x20534444);
+    PutLE32(file, 4, 124);
+    PutLE32(file, 8, CapsAndFormat | (levels > 0 ? MipmapFlag : 0) | extraFlags);
+    PutLE32(file, 12, height);
+    PutLE32(file, 16, width);
+    PutLE32(file, 20, pitch);
+    PutLE32(file, 24, depth);
+    PutLE32(file, 28, levels);
+    PutLE32(file, 76, 32);
+    PutLE32(file, 80, format.Flags);
+    PutLE32(file, 84, format.FourCC);
+    PutLE32(file, 88, format.Bits);
+    PutLE32(file, 92, format.Red);
+    PutLE32(file, 96, format.Green);
+    PutLE32(file, 100, format.Blue);
+    PutLE32(file, 104, format.Alpha);
     return file;
 }
 
@@ -64,13 +59,7 @@ TDDSImage Parse(const TBytes& bytes) {
 }
 
 TImageFault FaultOf(const TBytes& bytes) {
-    try {
-        Parse(bytes);
-    } catch (const EImageError& error) {
-        return error.Fault;
-    }
-    ADD_FAILURE() << "parsed without error";
-    return TImageFault::Malformed;
+    return DecodingFault(ParseDDS, bytes, "test.dds", "DDS");
 }
 
 TBytes RandomBytes(std::size_t count, unsigned seed) {
@@ -115,8 +104,8 @@ TEST(DdsParse, CompressedLevelsHaveTheirBlockSizes) {
 TEST(DdsParse, PalettisedLevelZeroHonoursItsRowPitch) {
     TBytes palette(1024);
     for (int i = 0; i < 256; ++i)
-        Put32(palette, 4 * i,
-              0x80000000u | (static_cast<std::uint32_t>(i) << 8) | (255u - i)); // B = 255 - i, G = i
+        PutLE32(palette, 4 * i,
+                0x80000000u | (static_cast<std::uint32_t>(i) << 8) | (255u - i)); // B = 255 - i, G = i
     TBytes data = palette;
     // Level 0: 3 x 2 with a pitch of 4 (one byte of padding per row); level 1: 1 x 1.
     data.insert(data.end(), {1, 2, 3, 0xEE, 4, 5, 6, 0xEE, 7});
@@ -135,7 +124,7 @@ TEST(DdsParse, RejectedAndShortFiles) {
     ASSERT_EQ(Parse(good).Levels.size(), 1u);
     auto patched = [&](std::size_t at, std::uint32_t value) {
         TBytes bytes = good;
-        Put32(bytes, at, value);
+        PutLE32(bytes, at, value);
         return bytes;
     };
     struct Case {
@@ -244,8 +233,8 @@ TEST_F(DdsUpload, UncompressedKindsMatchTheirSourcePixels) {
     auto five = [](int v) { return static_cast<std::uint8_t>((v * 255 + 15) / 31); };
     auto six = [](int v) { return static_cast<std::uint8_t>((v * 255 + 31) / 63); };
     TBytes palette(1024, 0);
-    Put32(palette, 4 * 7, 0xFF102030); // B 30, G 20, R 10, A FF
-    Put32(palette, 4 * 9, 0xFF405060);
+    PutLE32(palette, 4 * 7, 0xFF102030); // B 30, G 20, R 10, A FF
+    PutLE32(palette, 4 * 9, 0xFF405060);
     TBytes paletteData = palette;
     paletteData.insert(paletteData.end(), {7, 9});
     struct Case {

@@ -13,14 +13,7 @@ TDecodedImage Decode(const TBytes& bytes) {
 }
 
 TImageFault FaultOf(const TBytes& bytes) {
-    try {
-        Decode(bytes);
-    } catch (const EImageError& error) {
-        EXPECT_NE(std::string(error.what()).find("test.jpg: JPEG"), std::string::npos) << error.what();
-        return error.Fault;
-    }
-    ADD_FAILURE() << "decoded without error";
-    return TImageFault::Malformed;
+    return DecodingFault(DecodeJPEG, bytes, "test.jpg", "JPEG");
 }
 
 } // namespace

@@ -14,14 +14,7 @@ TDecodedImage Decode(const TBytes& bytes) {
 }
 
 TImageFault FaultOf(const TBytes& bytes) {
-    try {
-        Decode(bytes);
-    } catch (const EImageError& error) {
-        EXPECT_NE(std::string(error.what()).find("test.png: PNG"), std::string::npos) << error.what();
-        return error.Fault;
-    }
-    ADD_FAILURE() << "decoded without error";
-    return TImageFault::Malformed;
+    return DecodingFault(DecodePNG, bytes, "test.png", "PNG");
 }
 
 // Rewrites the IHDR size fields and the chunk's CRC.

@@ -13,13 +13,7 @@ TDecodedImage Decode(const TBytes& bytes) {
 }
 
 TImageFault FaultOf(const TBytes& bytes) {
-    try {
-        Decode(bytes);
-    } catch (const EImageError& error) {
-        return error.Fault;
-    }
-    ADD_FAILURE() << "decoded without error";
-    return TImageFault::Malformed;
+    return DecodingFault(DecodeTGA, bytes, "test.tga", "TGA");
 }
 
 // An 18-byte header: image type, width, height, depth, descriptor; no ID, no colour map.

@@ -4,6 +4,7 @@
 #include "render/glConnectivity.h"
 
 #include "support/AssetFiles.h"
+#include "support/ConnectivityReference.h"
 
 #include <gtest/gtest.h>
 
@@ -22,35 +23,6 @@ TVertexArray Homogeneous(const std::vector<TVector3f>& points) {
 
 TTriangleList Triangles(const TTestMesh& mesh) {
     return TTriangleList(mesh.Faces.begin(), mesh.Faces.end());
-}
-
-// The searches as first written: every index against every vertex, every traversal against
-// every record.
-void WeldOneByOne(TTriangleList& triangles, const TVertexArray& vertices) {
-    for (TTriangleIndices& triangle : triangles)
-        for (std::int32_t& index : triangle)
-            index = FindMatchingVertex(vertices[index], vertices);
-}
-
-void EdgesOneByOne(const TTriangleList& triangles, TEdgeList& edges) {
-    edges.clear();
-    for (std::size_t j = 0; j < triangles.size(); ++j)
-        for (int k = 0; k < 3; ++k) {
-            const std::int32_t a = triangles[j][k], b = triangles[j][(k + 1) % 3];
-            if (a < b)
-                edges.push_back({a, b, static_cast<std::int32_t>(j), -1});
-        }
-    for (std::size_t j = 0; j < triangles.size(); ++j)
-        for (int k = 0; k < 3; ++k) {
-            const std::int32_t a = triangles[j][k], b = triangles[j][(k + 1) % 3];
-            if (b >= a)
-                continue;
-            for (TEdge& edge : edges)
-                if (edge.V0 == b && edge.V1 == a && edge.Face1 == -1) {
-                    edge.Face1 = static_cast<std::int32_t>(j);
-                    break;
-                }
-        }
 }
 
 bool operator==(const TEdge& a, const TEdge& b) {

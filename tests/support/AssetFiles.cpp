@@ -198,3 +198,8 @@ int LargestDifference(const TBytes& a, const TBytes& b) {
 TBytes FileContents(const fs::path& file) {
     return ReadFileBytes(file);
 }
+
+void PutLE32(TBytes& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}

@@ -6,6 +6,8 @@
 #include "assets/DecodedImage.h"
 #include "render/glMath.h"
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -81,3 +83,21 @@ TBytes TopFirstRGBA(const TDecodedImage& image);
 int LargestDifference(const TBytes& a, const TBytes& b);
 
 TBytes FileContents(const std::filesystem::path& file);
+
+// Writes a little-endian 32-bit value into a header being patched.
+void PutLE32(TBytes& bytes, std::size_t at, std::uint32_t value);
+
+// The fault a decoder reports for bytes that must not decode (a test failure when they do).
+// The message must start "<fileName>: <format>".
+template <typename TDecoded>
+TImageFault DecodingFault(TDecoded (*decode)(const std::uint8_t*, std::size_t, const std::string&),
+                          const TBytes& bytes, const std::string& fileName, const std::string& format) {
+    try {
+        decode(bytes.data(), bytes.size(), fileName);
+    } catch (const EImageError& error) {
+        EXPECT_EQ(std::string(error.what()).rfind(fileName + ": " + format, 0), 0u) << error.what();
+        return error.Fault;
+    }
+    ADD_FAILURE() << "decoded without error";
+    return TImageFault::Malformed;
+}
