@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <bit>
 
 namespace {
@@ -138,7 +139,9 @@ TDDSImage ParseDDS(const std::uint8_t* data, std::size_t size, const std::string
     image.Width = ReadLE32(data + 16);
     const std::uint32_t pitch = ReadLE32(data + 20);
     image.Depth = (flags & FlagDepth) != 0 ? ReadLE32(data + 24) : 0;
-    const std::uint32_t levelCount = (flags & FlagMipmapCount) != 0 ? ReadLE32(data + 28) : 1;
+    // Level 0 is always there: writers that set the mipmap flag with a count of 0 mean one level.
+    const std::uint32_t levelCount =
+        (flags & FlagMipmapCount) != 0 ? std::max<std::uint32_t>(1, ReadLE32(data + 28)) : 1;
     if (image.Width == 0 || image.Height == 0)
         throw fail(TImageFault::Malformed, "size " + std::to_string(image.Width) + " x " +
                                                std::to_string(image.Height) + " at byte 12 is not an image");

@@ -39,7 +39,8 @@ struct TDDSImage {
     std::uint32_t Height = 0;
     std::uint32_t Depth = 0; // slices of a Volume, 0 otherwise
     TDDSKind Kind = TDDSKind::DXT1;
-    std::vector<TDDSLevel> Levels; // level 0 first; each side halves (rounding down, at least 1)
+    // Level 0 first (always at least one level); each side halves, rounding down, at least 1.
+    std::vector<TDDSLevel> Levels;
 };
 
 // Throws EImageError:

@@ -101,6 +101,15 @@ TEST(DdsParse, CompressedLevelsHaveTheirBlockSizes) {
     EXPECT_EQ(Parse(DdsFile(8, 8, Dxt3, 0, RandomBytes(64, 3))).Levels.size(), 1u);
 }
 
+TEST(DdsParse, MipmapCountZeroStillReadsLevelZero) {
+    // Found by fuzzing: the mipmap flag with a count of 0 gave an image without levels.
+    const TBytes found = FileContents(std::string(VORKATT_FIXTURE_DIR) + "/dds-mipmap-count-zero.dds");
+    const TDDSImage image = Parse(found);
+    ASSERT_EQ(image.Levels.size(), 1u);
+    EXPECT_EQ(image.Levels[0].Data.size(), 32u); // 8 x 4 DXT5: two blocks
+    EXPECT_EQ(Parse(DdsFile(4, 4, Dxt1, 0, RandomBytes(8, 9), MipmapFlag)).Levels.size(), 1u);
+}
+
 TEST(DdsParse, PalettisedLevelZeroHonoursItsRowPitch) {
     TBytes palette(1024);
     for (int i = 0; i < 256; ++i)
