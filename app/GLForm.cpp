@@ -5,12 +5,16 @@
 #include "app/CommandLine.h"
 #include "app/ScriptedRun.h"
 #include "app/ShellState.h"
+#include "assets/VirtualFileSystem.h"
+#include "assets/glBinaryModel.h"
+#include "assets/glTextureManager.h"
 #include "input/Settings.h"
 #include "platform/BitmapFont.h"
 #include "platform/Clock.h"
 #include "platform/Environment.h"
 #include "platform/Joystick.h"
 #include "platform/Keyboard.h"
+#include "platform/Platform.h"
 #include "platform/Screenshot.h"
 #include "platform/physics/Newton.h"
 
@@ -33,6 +37,12 @@ constexpr float PhysicsStepSeconds = PhysicsStepMs / 1000.0f;
 // Bodies whose box leaves this box are frozen.
 constexpr float WorldMin[3] = {-5000.0f, -5000.0f, -5000.0f};
 constexpr float WorldMax[3] = {5000.0f, 5000.0f, 5000.0f};
+
+// The asset package in the current folder.
+constexpr const char* PackageFileName = "vorkatt.dat";
+// The textures loading reads after the loading picture, in this order.
+constexpr const char* WorldTextures[] = {"newtonlogo", "tankterrain",           "skysphere", "concrete",
+                                         "detail",     "unit_tank_heavy_skin0", "track"};
 
 // Projection: vertical field of view in degrees and the depth range in world units.
 constexpr double FieldOfViewDegrees = 60.0, NearPlane = 1.0, FarPlane = 4096.0;
@@ -105,8 +115,13 @@ TGLForm::TGLForm(const TCommandLine& commandLine, TScriptedRun& run) : Run_(run)
     // 13. The physics world; no step it is given is longer than 1/60 s (ours are 12 ms).
     PhysicsWorld = NewtonCreate(nullptr, nullptr);
     NewtonSetMinimumFrameRate(PhysicsWorld, 60.0f);
-    // 14.-16. The texture manager, the model texture path and the (unopened) package reader
-    // are created here once their units exist.
+    // 14. The texture registry, which models register their textures with too.
+    TextureManager = new TTextureManager();
+    ModelTextureManager = TextureManager;
+    // 15. Model textures that are not registered yet are looked for beside the program.
+    ModelTexturePath = ProgramFolder();
+    // 16. The package reader; loading opens it.
+    PackageFS = new TVirtualFileSystem();
 
     // 17. Arm the one-shot timer; it fires once the message loop has shown the window.
     GameLoopTimerEnabled_ = true;
@@ -115,8 +130,15 @@ TGLForm::TGLForm(const TCommandLine& commandLine, TScriptedRun& run) : Run_(run)
 }
 
 TGLForm::~TGLForm() {
-    // 1.-3. The octree, the tanks, the texture manager and the package reader are freed
-    // here, in this order, once their units exist; what was never created is skipped.
+    // 1.-2. The octree and the tanks are freed here, in this order, once their units exist.
+
+    // 3. The texture manager (its textures go while the context is still current), then
+    // the package reader.
+    ModelTextureManager = nullptr;
+    delete TextureManager;
+    TextureManager = nullptr;
+    delete PackageFS;
+    PackageFS = nullptr;
 
     // 4. The physics world, with every body, collision and joint still in it (the joints'
     // destructor callbacks run).
@@ -209,9 +231,17 @@ void TGLForm::GameLoopTimerTimer() {
 }
 
 void TGLForm::LoadWorld() {
-    // 2.-5. Open the package, draw the loading picture and swap it to the screen before any
-    // other texture is read, then load the textures: plugs in with the package reader and
-    // the texture manager.
+    // 2.-3. The package (a missing one leaves only loose files), then the loading picture.
+    PackageFS->OpenPackage(PackageFileName);
+    PackageFS->LoadTexture("loading", *TextureManager, false);
+    // 4. The picture fills the client area and is on the screen before any other texture
+    // is read. The projection stays orthographic and lighting off until the first frame.
+    DrawLoadingScreen();
+    DebugOutput("loading: loading picture shown");
+    // 5. The world's textures; one that is missing is simply not there.
+    for (const char* name : WorldTextures)
+        PackageFS->LoadTexture(name, *TextureManager, false);
+    DebugOutput("loading: textures loaded");
 
     // 6.-9. Terrain triangles and body, terrain octree, sky list: plug in with the terrain,
     // the octree and the scene passes.
@@ -247,24 +277,43 @@ void TGLForm::LoadWorld() {
     DebugOutput("loading: done");
 }
 
+void TGLForm::DrawLoadingScreen() {
+    glDisable(GL_LIGHTING);
+    glColor3f(1.0f, 1.0f, 1.0f);
+    glDisable(GL_DEPTH_TEST);
+    int width = 0, height = 0;
+    Window_->ClientSize(width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glViewport(0, 0, width, height);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glOrtho(0.0, 1.0, 1.0, 0.0, -1.0, 1.0); // x 0..1 left to right, y 0..1 top to bottom
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    TextureManager->DrawTexture("loading", 0.0f, 0.0f, 0.0f, 1.0f, 1.0f);
+    glEnable(GL_DEPTH_TEST);
+    ShowPicture(false);
+}
+
 void TGLForm::RunFrameLoop() {
     // 18. One frame, then all pending events, until a close request handled there.
     const TFormEvents events = Handlers();
     int clientLeft = 0, clientTop = 0;
-    Window_->ClientOrigin(clientLeft, clientTop);
-    Run_.ApplyBeforeNextFrame(events, clientLeft, clientTop);
-    while (!QuitRequested) {
+    while (true) {
+        if (Run_.FrameLimitReached()) {
+            FormClose(); // as if the window were closed
+        } else {
+            Window_->ClientOrigin(clientLeft, clientTop);
+            Run_.ApplyBeforeNextFrame(events, clientLeft, clientTop);
+        }
+        if (QuitRequested)
+            break;
         const std::uint64_t started = PerformanceCounter();
         RenderFrame();
         ProcessPendingEvents(events);
-        Run_.FrameShown(static_cast<double>(PerformanceCounter() - started) * 1000.0 / PerformanceFrequency_,
-                        true);
-        if (Run_.FrameLimitReached()) {
-            FormClose(); // as if the window were closed
-            break;
-        }
-        Window_->ClientOrigin(clientLeft, clientTop);
-        Run_.ApplyBeforeNextFrame(events, clientLeft, clientTop);
+        const double frameMs =
+            static_cast<double>(PerformanceCounter() - started) * 1000.0 / PerformanceFrequency_;
+        Run_.FrameShown(frameMs, true);
     }
 }
 
@@ -350,7 +399,7 @@ void TGLForm::RenderFrame() {
 
     // 18.-19.
     glEnable(GL_LIGHTING);
-    ShowPicture();
+    ShowPicture(true);
 
     // 20. The markers drawn were those of the previous frame's steps.
     DebugContacts.clear();
@@ -378,7 +427,7 @@ void TGLForm::StepPhysics() {
                                        PerformanceFrequency_);
 }
 
-void TGLForm::ShowPicture() {
+void TGLForm::ShowPicture(bool frame) {
     int width = 0, height = 0;
     Window_->ClientSize(width, height);
     if (ScreenshotRequested_ || Run_.KeepsPictures()) {
@@ -397,7 +446,8 @@ void TGLForm::ShowPicture() {
             Run_.KeepPicture(std::move(picture));
     }
     Window_->SwapBuffers();
-    Run_.MainPictureShown();
+    if (frame)
+        Run_.MainPictureShown();
 }
 
 void TGLForm::FormKeyPress(char key) {

@@ -55,8 +55,11 @@ public:
 private:
     void BuildFont(const std::string& fontFile);
     void LoadWorld();
+    void DrawLoadingScreen();
     void RunFrameLoop();
-    void ShowPicture();
+    // Swaps the picture drawn to the screen, reading it back first when a screenshot wants
+    // it. frame: a frame of the loop (not the loading picture).
+    void ShowPicture(bool frame);
     void StepPhysics();
     TFormEvents Handlers();
     TWindowFrame WindowFrame() const;

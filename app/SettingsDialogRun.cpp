@@ -38,8 +38,12 @@ TModalResult RunSettingsDialog(TSettingsDialog& dialog, TScriptedRun& run) {
     // An interactive dialog waits for input between frames instead of spinning.
     const int waitMs = run.HasFrameLimit() ? 0 : 16;
 
-    run.ApplyBeforeNextFrame(scripted, clientLeft, clientTop);
     while (dialog.ModalResult == TModalResult::None) {
+        if (run.FrameLimitReached()) {
+            dialog.CloseWindow(); // as by its close button
+            break;
+        }
+        run.ApplyBeforeNextFrame(scripted, clientLeft, clientTop);
         if (window.ProcessEvents(waitMs)) {
             dialog.CloseWindow();
             break;
@@ -56,13 +60,6 @@ TModalResult RunSettingsDialog(TSettingsDialog& dialog, TScriptedRun& run) {
         } catch (const std::exception& error) {
             ShowApplicationError(error.what());
         }
-        if (dialog.ModalResult != TModalResult::None)
-            break;
-        if (run.FrameLimitReached()) {
-            dialog.CloseWindow();
-            break;
-        }
-        run.ApplyBeforeNextFrame(scripted, clientLeft, clientTop);
     }
     run.AddDialogTime(MillisecondsSince(opened));
     return dialog.ModalResult;

@@ -13,3 +13,12 @@ void PlatformInit(const std::string& applicationTitle) {
 void PlatformQuit() {
     SDL_Quit();
 }
+
+std::string ProgramFolder() {
+    char* folder = SDL_GetBasePath();
+    if (folder == nullptr)
+        return {};
+    const std::string result = folder;
+    SDL_free(folder);
+    return result;
+}

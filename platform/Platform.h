@@ -8,5 +8,8 @@
 // and the main window share one display connection. A failure here is not reported: the
 // window that needs the display reports it.
 void PlatformInit(const std::string& applicationTitle);
+// The folder the program file is in, ending with "/" (empty when it cannot be found).
+std::string ProgramFolder();
+
 // Shuts down whatever the platform layer still has running. Nothing may use it afterwards.
 void PlatformQuit();

@@ -36,11 +36,11 @@ protected:
     Bytes SettingsBytes() { return ReadFileBytes(Folder / "settings.dat"); }
     void Script(const std::string& text) { std::ofstream(Folder / "script.txt") << text; }
     // A run that writes its figures; the script is used when one was written.
-    TProgramResult Run(std::vector<std::string> arguments) {
+    TProgramResult Run(std::vector<std::string> arguments, const std::vector<std::string>& environment = {}) {
         arguments.insert(arguments.end(), {"--stats", "stats.json"});
         if (fs::exists(Folder / "script.txt"))
             arguments.insert(arguments.end(), {"--script", "script.txt"});
-        return RunProgram(Folder, arguments);
+        return RunProgram(Folder, arguments, environment);
     }
     nlohmann::json Stats() {
         const Bytes bytes = ReadFileBytes(Folder / "stats.json");
@@ -92,6 +92,45 @@ TEST_F(ProgramTest, GateOpensTheDialogOnlyWithoutAFileOrWithMinusSettingsFirst) 
             EXPECT_EQ(SettingsBytes(), KeyboardShadowsOff);
         }
     }
+}
+
+TEST_F(ProgramTest, LoadingPictureIsOnScreenBeforeAnyOtherTextureIsRead) {
+    Settings(KeyboardShadowsOn);
+    // Loose files come before the package's: a picture red at the top and blue at the
+    // bottom, and a logo that is not a PNG, whose decoder complains when it is read.
+    const std::string make =
+        "cd '" + Folder.string() + "' && convert -size 64x64 gradient:red-blue loading.png";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    std::ofstream(Folder / "newtonlogo.png") << "not a PNG at all";
+
+    TProgramResult result =
+        RunProgram(Folder, {"--frames", "0", "--screenshot", "loading-shot.png"}, {"VORKATT_DEBUG=1"});
+    ASSERT_EQ(result.ExitStatus, 0) << result.Stderr;
+    const std::size_t shown = result.Stderr.find("loading: loading picture shown");
+    const std::size_t logo = result.Stderr.find("newtonlogo");
+    ASSERT_NE(shown, std::string::npos) << result.Stderr;
+    ASSERT_NE(logo, std::string::npos) << result.Stderr;
+    EXPECT_LT(shown, logo) << result.Stderr;
+
+    // With no frame drawn the last picture is the loading picture, filling the client area.
+    const std::string decode =
+        "cd '" + Folder.string() + "' && convert loading-shot.png -depth 8 rgb:shot.rgb";
+    ASSERT_EQ(std::system(decode.c_str()), 0);
+    const Bytes rgb = ReadFileBytes(Folder / "shot.rgb");
+    ASSERT_EQ(rgb.size(), 1024u * 768u * 3u);
+    const auto pixel = [&](int x, int y) { return &rgb[(static_cast<std::size_t>(y) * 1024 + x) * 3]; };
+    for (int x : {5, 512, 1018}) {
+        EXPECT_GT(pixel(x, 40)[0], 200) << x; // red near the top
+        EXPECT_LT(pixel(x, 40)[2], 60) << x;
+        EXPECT_LT(pixel(x, 727)[0], 60) << x; // blue near the bottom
+        EXPECT_GT(pixel(x, 727)[2], 200) << x;
+    }
+
+    // A run of five frames ends normally after them (and, in the sanitizer build, without leaks).
+    result = Run({"--frames", "5"});
+    EXPECT_EQ(result.ExitStatus, 0) << result.Stderr;
+    EXPECT_EQ(Stats()["frames"], 5);
+    EXPECT_GT(Stats()["load_ms"].get<double>(), 0.0);
 }
 
 TEST_F(ProgramTest, UnreadableSettingsFileShowsOneMessageAndWritesNothing) {
