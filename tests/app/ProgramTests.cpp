@@ -133,6 +133,18 @@ TEST_F(ProgramTest, LoadingPictureIsOnScreenBeforeAnyOtherTextureIsRead) {
     EXPECT_GT(Stats()["load_ms"].get<double>(), 0.0);
 }
 
+TEST_F(ProgramTest, LoadingErrorEndsARunWithFramesAfterTheMessage) {
+    Settings(KeyboardShadowsOn);
+    WriteFileReplacing(Folder / "vorkatt.dat",
+                       Bytes{0x02, 0x05, 0x06}); // five entries promised, one byte left
+    const TProgramResult result = Run({"--frames", "5"});
+    EXPECT_EQ(result.ExitStatus, 1);
+    EXPECT_EQ(result.Stderr.rfind("Vorkatt 2008 - ", 0), 0u) << result.Stderr;
+    EXPECT_NE(result.Stderr.find("vorkatt.dat"), std::string::npos) << result.Stderr;
+    EXPECT_EQ(Stats()["frames"], 0);
+    EXPECT_EQ(Windows(), TWindowList{"main"});
+}
+
 TEST_F(ProgramTest, UnreadableSettingsFileShowsOneMessageAndWritesNothing) {
     const Bytes truncated = {0x09, 0x09}; // the device kind is missing
     Settings(truncated);
