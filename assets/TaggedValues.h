@@ -45,11 +45,11 @@ public:
     // fileName is only used in messages; it may be empty for data not read from a file.
     TTaggedReader(const std::uint8_t* data, std::size_t size, std::string fileName = {});
 
-    std::int32_t ReadInteger();  // tags 2, 3, 4
-    std::int64_t ReadInt64();    // tags 2, 3, 4, 19
-    float ReadSingle();          // tag 15; integer tags are converted
-    bool ReadBoolean();          // one byte: 9 is true, any other value false; never fails
-    std::string ReadString();    // tags 6, 12, 18, 20
+    std::int32_t ReadInteger(); // tags 2, 3, 4
+    std::int64_t ReadInt64();   // tags 2, 3, 4, 19
+    float ReadSingle();         // tag 15; integer tags are converted
+    bool ReadBoolean();         // one byte: 9 is true, any other value false; never fails
+    std::string ReadString();   // tags 6, 12, 18, 20
 
     // Untagged data that follows the values: exactly count bytes or a read error.
     void ReadRaw(void* destination, std::size_t count, std::string_view what);
@@ -93,6 +93,8 @@ class TTaggedWriter {
 public:
     void WriteBoolean(bool value);
     void WriteInteger(std::int32_t value); // the smallest of tags 2, 3, 4 that holds the value
+    void WriteInt64(std::int64_t value);   // always tag 19, so that its size does not depend on the value
+    void WriteSingle(float value);         // tag 15
     // Plain ASCII text as tag 6 (up to 255 bytes) or 12; anything else as tag 20 in UTF-8.
     void WriteString(std::string_view text);
     void WriteRaw(const void* data, std::size_t count);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -30,12 +31,9 @@ TEST(TaggedWriter, IntegersUseTheSmallestForm) {
         Bytes bytes;
     };
     const Case cases[] = {
-        {127, {0x02, 0x7F}},
-        {128, {0x03, 0x80, 0x00}},
-        {-129, {0x03, 0x7F, 0xFF}},
-        {40000, {0x04, 0x40, 0x9C, 0x00, 0x00}},
-        {-1, {0x02, 0xFF}},
-        {-32769, {0x04, 0xFF, 0x7F, 0xFF, 0xFF}},
+        {127, {0x02, 0x7F}},        {128, {0x03, 0x80, 0x00}},
+        {-129, {0x03, 0x7F, 0xFF}}, {40000, {0x04, 0x40, 0x9C, 0x00, 0x00}},
+        {-1, {0x02, 0xFF}},         {-32769, {0x04, 0xFF, 0x7F, 0xFF, 0xFF}},
     };
     for (const Case& c : cases) {
         TTaggedWriter writer;
@@ -47,7 +45,11 @@ TEST(TaggedWriter, IntegersUseTheSmallestForm) {
 
 TEST(TaggedWriter, StringsAndBooleans) {
     EXPECT_EQ(Written([](TTaggedWriter& w) { w.WriteString("Pad"); }), (Bytes{0x06, 0x03, 0x50, 0x61, 0x64}));
-    EXPECT_EQ(Written([](TTaggedWriter& w) { w.WriteBoolean(true); w.WriteBoolean(false); }), (Bytes{0x09, 0x08}));
+    EXPECT_EQ(Written([](TTaggedWriter& w) {
+                  w.WriteBoolean(true);
+                  w.WriteBoolean(false);
+              }),
+              (Bytes{0x09, 0x08}));
 
     TTaggedWriter longWriter;
     longWriter.WriteString(std::string(256, 'x'));
@@ -63,6 +65,31 @@ TEST(TaggedWriter, StringsAndBooleans) {
     EXPECT_EQ(writer.Bytes()[0], 0x14);
     EXPECT_EQ(writer.Bytes()[1], 13); // 8 ASCII + 2 + 3 bytes of UTF-8
     EXPECT_EQ(ReaderOf(writer.Bytes()).ReadString(), text);
+}
+
+// Package offsets and sizes are always written as 64-bit values, so a directory's size is
+// known before the offsets are; singles are the model's floats.
+TEST(TaggedWriter, Int64AndSingleRoundTrip) {
+    EXPECT_EQ(Written([](TTaggedWriter& w) { w.WriteInt64(2147483648LL); }),
+              (Bytes{0x13, 0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(Written([](TTaggedWriter& w) { w.WriteInt64(1); }), (Bytes{0x13, 1, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Written([](TTaggedWriter& w) { w.WriteSingle(1.0f); }), (Bytes{0x0F, 0x00, 0x00, 0x80, 0x3F}));
+
+    TTaggedWriter writer;
+    const std::int64_t int64s[] = {0, -1, 5, 1LL << 40, -(1LL << 62)};
+    const float singles[] = {0.0f, -0.0f, 0.1f, -1234.5f, 3.4e38f, 1e-45f};
+    for (std::int64_t value : int64s)
+        writer.WriteInt64(value);
+    for (float value : singles)
+        writer.WriteSingle(value);
+    TTaggedReader reader = ReaderOf(writer.Bytes());
+    for (std::int64_t value : int64s)
+        EXPECT_EQ(reader.ReadInt64(), value);
+    for (float value : singles) {
+        const float read = reader.ReadSingle();
+        EXPECT_EQ(std::memcmp(&read, &value, sizeof value), 0) << value;
+    }
+    EXPECT_EQ(reader.Remaining(), 0u);
 }
 
 TEST(TaggedReader, AcceptedTagsAndConversions) {
@@ -94,14 +121,23 @@ TEST(TaggedReader, ReadErrorsNameFileExpectationTagAndOffset) {
         const char* message;
     };
     const Case cases[] = {
-        {"string where an integer belongs", {0x02, 0x01, 0x06, 0x01, 0x41}, 0, 2,
+        {"string where an integer belongs",
+         {0x02, 0x01, 0x06, 0x01, 0x41},
+         0,
+         2,
          "settings.dat: expected an integer at byte 2, found tag 0x06"},
-        {"64-bit value for a 32-bit read", {0x02, 0x01, 0x13, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 2,
+        {"64-bit value for a 32-bit read",
+         {0x02, 0x01, 0x13, 0, 0, 0, 0, 0, 0, 0, 0},
+         0,
+         2,
          "expected a 32-bit integer at byte 2, found tag 0x13"},
         {"integer cut short", {0x02, 0x01, 0x04, 0x01, 0x02}, 0, 2, "data ends inside an integer at byte 2"},
         {"nothing left for a tag", {0x02, 0x01}, 0, 2, "found the end of the data"},
         {"integer where a string belongs", {0x02, 0x01, 0x02, 0x01}, 1, 2, "expected a string at byte 2"},
-        {"huge string length", {0x02, 0x01, 0x0C, 0x00, 0x00, 0x00, 0x80, 0x41}, 1, 2,
+        {"huge string length",
+         {0x02, 0x01, 0x0C, 0x00, 0x00, 0x00, 0x80, 0x41},
+         1,
+         2,
          "data ends inside a string at byte 2 (needs 2147483648 bytes"},
         {"huge UTF-16 count", {0x02, 0x01, 0x12, 0xFF, 0xFF, 0xFF, 0xFF}, 1, 2, "data ends inside a string"},
         {"Boolean tag for a single", {0x02, 0x01, 0x09}, 2, 2, "expected a single at byte 2, found tag 0x09"},
@@ -113,10 +149,18 @@ TEST(TaggedReader, ReadErrorsNameFileExpectationTagAndOffset) {
         reader.ReadInteger();
         try {
             switch (c.reads) {
-            case 0: reader.ReadInteger(); break;
-            case 1: reader.ReadString(); break;
-            case 2: reader.ReadSingle(); break;
-            case 3: reader.ReadBoolean(); break;
+            case 0:
+                reader.ReadInteger();
+                break;
+            case 1:
+                reader.ReadString();
+                break;
+            case 2:
+                reader.ReadSingle();
+                break;
+            case 3:
+                reader.ReadBoolean();
+                break;
             }
             ADD_FAILURE() << "no read error";
         } catch (const ETaggedReadError& error) {

@@ -1,0 +1,81 @@
+// The list of generated assets and their encodings.
+#include "tools/AssetGenerator.h"
+
+#include "assets/FileBytes.h"
+#include "tools/ConcreteTextureGenerator.h"
+#include "tools/DetailTextureGenerator.h"
+#include "tools/HeightmapGenerator.h"
+#include "tools/ImageEncoders.h"
+#include "tools/SkyTextureGenerator.h"
+#include "tools/TerrainTextureGenerator.h"
+
+#include <algorithm>
+#include <functional>
+#include <future>
+
+namespace {
+
+TGeneratedAsset Picture(std::string name, std::vector<std::uint8_t> bytes, TImage preview) {
+    return {{std::move(name), std::move(bytes)}, std::move(preview)};
+}
+
+TGeneratedAsset Heightmap() {
+    const THeightmap heightmap = GenerateHeightmap();
+    TImage image = HeightmapImage(heightmap);
+    std::vector<std::uint8_t> bytes = EncodeBMP(image);
+    return Picture("hm256.bmp", std::move(bytes), std::move(image));
+}
+
+TGeneratedAsset TerrainTexture() {
+    TImage image = GenerateTerrainTexture(GenerateHeightmap());
+    std::vector<std::uint8_t> bytes = EncodeJPEG(image, 90);
+    return Picture("tankterrain.jpg", std::move(bytes), std::move(image));
+}
+
+TGeneratedAsset SkyTexture() {
+    TImage image = GenerateSkyTexture();
+    std::vector<std::uint8_t> bytes = EncodeJPEG(image, 90);
+    return Picture("skysphere.jpg", std::move(bytes), std::move(image));
+}
+
+TGeneratedAsset DetailTexture() {
+    TImage image = GenerateDetailTexture();
+    std::vector<std::uint8_t> bytes = EncodeTGA(image, false);
+    return Picture("detail.tga", std::move(bytes), std::move(image));
+}
+
+TGeneratedAsset ConcreteTexture() {
+    TImage image = GenerateConcreteTexture();
+    std::vector<std::uint8_t> bytes = EncodeTGA(image, false);
+    return Picture("concrete.tga", std::move(bytes), std::move(image));
+}
+
+} // namespace
+
+std::vector<TGeneratedAsset> GenerateAssets() {
+    // Each asset depends only on its own code, so they are built in parallel; the result does
+    // not depend on the order in which they finish.
+    const std::vector<std::function<TGeneratedAsset()>> makers = {
+        Heightmap, TerrainTexture, SkyTexture, DetailTexture, ConcreteTexture,
+    };
+    std::vector<std::future<TGeneratedAsset>> futures;
+    for (const auto& maker : makers)
+        futures.push_back(std::async(std::launch::async, maker));
+    std::vector<TGeneratedAsset> assets;
+    for (auto& future : futures)
+        assets.push_back(future.get());
+    std::sort(assets.begin(), assets.end(),
+              [](const TGeneratedAsset& a, const TGeneratedAsset& b) { return a.File.Name < b.File.Name; });
+    return assets;
+}
+
+std::vector<TPackageEntry> WriteAssetFiles(const std::vector<TGeneratedAsset>& assets,
+                                           const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    std::vector<TPackageEntry> files;
+    for (const TGeneratedAsset& asset : assets) {
+        WriteFileReplacing(folder / asset.File.Name, asset.File.Data);
+        files.push_back(asset.File);
+    }
+    return files;
+}
