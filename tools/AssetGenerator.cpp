@@ -6,8 +6,13 @@
 #include "tools/DetailTextureGenerator.h"
 #include "tools/HeightmapGenerator.h"
 #include "tools/ImageEncoders.h"
+#include "tools/LoadingPictureGenerator.h"
+#include "tools/LogoGenerator.h"
 #include "tools/SkyTextureGenerator.h"
+#include "tools/TankModelGenerator.h"
+#include "tools/TankSkinGenerator.h"
 #include "tools/TerrainTextureGenerator.h"
+#include "tools/TrackTextureGenerator.h"
 
 #include <algorithm>
 #include <functional>
@@ -50,13 +55,42 @@ TGeneratedAsset ConcreteTexture() {
     return Picture("concrete.tga", std::move(bytes), std::move(image));
 }
 
+TGeneratedAsset TankSkin() {
+    const TImage image = GenerateTankSkin();
+    std::vector<std::uint8_t> bytes = EncodeDDS(image, EDxtFormat::Dxt1);
+    return Picture("unit_tank_heavy_skin0.dds", std::move(bytes), DxtRoundTrip(image, EDxtFormat::Dxt1));
+}
+
+TGeneratedAsset TrackTexture() {
+    const TImage image = GenerateTrackTexture();
+    std::vector<std::uint8_t> bytes = EncodeDDS(image, EDxtFormat::Dxt5);
+    return Picture("track.dds", std::move(bytes), DxtRoundTrip(image, EDxtFormat::Dxt5));
+}
+
+TGeneratedAsset LoadingPicture() {
+    TImage image = GenerateLoadingPicture(GenerateTankModel());
+    std::vector<std::uint8_t> bytes = EncodeJPEG(image, 90);
+    return Picture("loading.jpg", std::move(bytes), std::move(image));
+}
+
+TGeneratedAsset Logo() {
+    TImage image = GenerateLogo();
+    std::vector<std::uint8_t> bytes = EncodePNG(image, true);
+    return Picture("newtonlogo.png", std::move(bytes), std::move(image));
+}
+
+TGeneratedAsset TankModel() {
+    return {{"heavy_mbt.3df", WriteModel(GenerateTankModel())}, {}};
+}
+
 } // namespace
 
 std::vector<TGeneratedAsset> GenerateAssets() {
     // Each asset depends only on its own code, so they are built in parallel; the result does
     // not depend on the order in which they finish.
     const std::vector<std::function<TGeneratedAsset()>> makers = {
-        Heightmap, TerrainTexture, SkyTexture, DetailTexture, ConcreteTexture,
+        TankSkin,        TerrainTexture, Heightmap, SkyTexture,     DetailTexture,
+        ConcreteTexture, TrackTexture,   TankModel, LoadingPicture, Logo,
     };
     std::vector<std::future<TGeneratedAsset>> futures;
     for (const auto& maker : makers)

@@ -127,8 +127,9 @@ bool IsPowerOfTwo(int n) {
 }
 
 int SquishFlags(EDxtFormat format) {
-    // Cluster fit: the quality setting between the fast range fit and the slow iterative one.
-    return (format == EDxtFormat::Dxt1 ? squish::kDxt1 : squish::kDxt5) | squish::kColourClusterFit;
+    // Range fit: on these textures its error is within a quarter of cluster fit's (RMS 2.0 against
+    // 1.6 of 255 on the skin) at a twelfth of the time.
+    return (format == EDxtFormat::Dxt1 ? squish::kDxt1 : squish::kDxt5) | squish::kColourRangeFit;
 }
 
 std::vector<std::uint8_t> CompressLevel(const TImage& level, EDxtFormat format) {

@@ -17,10 +17,22 @@ float Fade(float t) {
     return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f);
 }
 
+// 32 unit gradients evenly around the circle (cos, sin of k * 2 pi / 32).
+struct TGradients {
+    float X[32], Y[32];
+    TGradients() {
+        for (int k = 0; k < 32; ++k) {
+            X[k] = static_cast<float>(std::cos(k * 6.283185307179586 / 32));
+            Y[k] = static_cast<float>(std::sin(k * 6.283185307179586 / 32));
+        }
+    }
+};
+const TGradients Gradients;
+
 // Dot product of the lattice point's pseudo-random unit gradient with the offset (dx, dy).
 float LatticeGradient(int ix, int iy, std::uint32_t seed, float dx, float dy) {
-    const float angle = HashUnit(ix, iy, seed) * 6.28318530718f;
-    return std::cos(angle) * dx + std::sin(angle) * dy;
+    const std::uint32_t k = HashInts(ix, iy, seed) >> 27;
+    return Gradients.X[k] * dx + Gradients.Y[k] * dy;
 }
 
 } // namespace
