@@ -28,8 +28,8 @@ void TTaggedReader::Fail(const std::string& what) const {
 
 void TTaggedReader::FailTag(std::string_view expected, std::uint8_t tag, std::size_t tagOffset) const {
     const std::string prefix = FileName_.empty() ? std::string() : FileName_ + ": ";
-    throw ETaggedReadError(prefix + "expected " + std::string(expected) + " at byte " + std::to_string(tagOffset) +
-                               ", found tag " + TagText(tag),
+    throw ETaggedReadError(prefix + "expected " + std::string(expected) + " at byte " +
+                               std::to_string(tagOffset) + ", found tag " + TagText(tag),
                            tagOffset);
 }
 
@@ -38,16 +38,17 @@ void TTaggedReader::Need(std::size_t count, std::string_view what, std::size_t v
         return;
     const std::string prefix = FileName_.empty() ? std::string() : FileName_ + ": ";
     throw ETaggedReadError(prefix + "data ends inside " + std::string(what) + " at byte " +
-                               std::to_string(valueOffset) + " (needs " + std::to_string(count) + " bytes after byte " +
-                               std::to_string(Position_) + ", " + std::to_string(Remaining()) + " remain)",
+                               std::to_string(valueOffset) + " (needs " + std::to_string(count) +
+                               " bytes after byte " + std::to_string(Position_) + ", " +
+                               std::to_string(Remaining()) + " remain)",
                            valueOffset);
 }
 
 std::uint8_t TTaggedReader::ReadTag(std::string_view expected) {
     if (Remaining() == 0) {
         const std::string prefix = FileName_.empty() ? std::string() : FileName_ + ": ";
-        throw ETaggedReadError(prefix + "expected " + std::string(expected) + " at byte " + std::to_string(Position_) +
-                                   ", found the end of the data",
+        throw ETaggedReadError(prefix + "expected " + std::string(expected) + " at byte " +
+                                   std::to_string(Position_) + ", found the end of the data",
                                Position_);
     }
     return Data_[Position_++];
@@ -179,7 +180,9 @@ void TTaggedWriter::WriteLittleEndian(std::uint64_t value, int bytes) {
         Bytes_.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-void TTaggedWriter::WriteBoolean(bool value) { Bytes_.push_back(value ? TagTrue : TagFalse); }
+void TTaggedWriter::WriteBoolean(bool value) {
+    Bytes_.push_back(value ? TagTrue : TagFalse);
+}
 
 void TTaggedWriter::WriteInteger(std::int32_t value) {
     if (value >= -128 && value <= 127) {

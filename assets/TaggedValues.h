@@ -45,11 +45,11 @@ public:
     // fileName is only used in messages; it may be empty for data not read from a file.
     TTaggedReader(const std::uint8_t* data, std::size_t size, std::string fileName = {});
 
-    std::int32_t ReadInteger();  // tags 2, 3, 4
-    std::int64_t ReadInt64();    // tags 2, 3, 4, 19
-    float ReadSingle();          // tag 15; integer tags are converted
-    bool ReadBoolean();          // one byte: 9 is true, any other value false; never fails
-    std::string ReadString();    // tags 6, 12, 18, 20
+    std::int32_t ReadInteger(); // tags 2, 3, 4
+    std::int64_t ReadInt64();   // tags 2, 3, 4, 19
+    float ReadSingle();         // tag 15; integer tags are converted
+    bool ReadBoolean();         // one byte: 9 is true, any other value false; never fails
+    std::string ReadString();   // tags 6, 12, 18, 20
 
     // Untagged data that follows the values: exactly count bytes or a read error.
     void ReadRaw(void* destination, std::size_t count, std::string_view what);

@@ -13,14 +13,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         while (reader.Remaining() > 0) {
             switch (choice % 6) {
-            case 0: reader.ReadInteger(); break;
-            case 1: reader.ReadInt64(); break;
-            case 2: reader.ReadSingle(); break;
-            case 3: reader.ReadBoolean(); break;
-            case 4: reader.ReadString(); break;
+            case 0:
+                reader.ReadInteger();
+                break;
+            case 1:
+                reader.ReadInt64();
+                break;
+            case 2:
+                reader.ReadSingle();
+                break;
+            case 3:
+                reader.ReadBoolean();
+                break;
+            case 4:
+                reader.ReadString();
+                break;
             case 5: {
                 std::uint8_t raw[16];
-                reader.ReadRaw(raw, reader.Remaining() < sizeof raw ? reader.Remaining() : sizeof raw, "raw data");
+                reader.ReadRaw(raw, reader.Remaining() < sizeof raw ? reader.Remaining() : sizeof raw,
+                               "raw data");
                 break;
             }
             }

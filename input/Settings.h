@@ -17,13 +17,13 @@ constexpr std::int32_t DeviceKindKeyboard = 10;
 constexpr std::int32_t DeviceKindJoystick = 11;
 
 struct TSettings {
-    std::string InputDevice;              // KeyboardDeviceName or a joystick's name (8-bit code page)
-    std::int32_t TrackLeftAxis = 0;       // joystick axis driving the left track
-    std::int32_t TrackRightAxis = 0;      // joystick axis driving the right track
-    std::int32_t TurretLeftButton = 0;    // button turning the turret towards decreasing angle
-    std::int32_t TurretRightButton = 0;   // button turning the turret towards increasing angle
-    bool FullScreen = false;              // borderless at desktop size
-    bool Shadows = false;                 // stencil shadows
+    std::string InputDevice;            // KeyboardDeviceName or a joystick's name (8-bit code page)
+    std::int32_t TrackLeftAxis = 0;     // joystick axis driving the left track
+    std::int32_t TrackRightAxis = 0;    // joystick axis driving the right track
+    std::int32_t TurretLeftButton = 0;  // button turning the turret towards decreasing angle
+    std::int32_t TurretRightButton = 0; // button turning the turret towards increasing angle
+    bool FullScreen = false;            // borderless at desktop size
+    bool Shadows = false;               // stencil shadows
     // A mapping index of -1: nothing was selected in the dialog when the file was saved.
     // The four mapping fields keep their values when the keyboard is chosen.
 };

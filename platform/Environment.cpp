@@ -10,9 +10,13 @@ static bool SwitchSet(const char* name) {
     return value != nullptr && std::strcmp(value, "1") == 0;
 }
 
-bool HeadlessMode() { return SwitchSet("VORKATT_HEADLESS"); }
+bool HeadlessMode() {
+    return SwitchSet("VORKATT_HEADLESS");
+}
 
-bool DebugOutputEnabled() { return SwitchSet("VORKATT_DEBUG"); }
+bool DebugOutputEnabled() {
+    return SwitchSet("VORKATT_DEBUG");
+}
 
 void DebugOutput(const std::string& line) {
     if (DebugOutputEnabled())

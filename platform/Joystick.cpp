@@ -9,9 +9,13 @@ struct TJoystick {
     SDL_Joystick* Device;
 };
 
-bool JoystickInit() { return SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0; }
+bool JoystickInit() {
+    return SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
+}
 
-void JoystickQuit() { SDL_QuitSubSystem(SDL_INIT_JOYSTICK); }
+void JoystickQuit() {
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+}
 
 int JoystickCount() {
     const int count = SDL_NumJoysticks();
@@ -37,19 +41,31 @@ void JoystickClose(TJoystick* joystick) {
     delete joystick;
 }
 
-int JoystickNumAxes(TJoystick* joystick) { return SDL_JoystickNumAxes(joystick->Device); }
-int JoystickNumButtons(TJoystick* joystick) { return SDL_JoystickNumButtons(joystick->Device); }
-int JoystickNumHats(TJoystick* joystick) { return SDL_JoystickNumHats(joystick->Device); }
+int JoystickNumAxes(TJoystick* joystick) {
+    return SDL_JoystickNumAxes(joystick->Device);
+}
+int JoystickNumButtons(TJoystick* joystick) {
+    return SDL_JoystickNumButtons(joystick->Device);
+}
+int JoystickNumHats(TJoystick* joystick) {
+    return SDL_JoystickNumHats(joystick->Device);
+}
 
-void JoystickUpdate() { SDL_JoystickUpdate(); }
+void JoystickUpdate() {
+    SDL_JoystickUpdate();
+}
 
-std::int16_t JoystickGetAxis(TJoystick* joystick, int axis) { return SDL_JoystickGetAxis(joystick->Device, axis); }
+std::int16_t JoystickGetAxis(TJoystick* joystick, int axis) {
+    return SDL_JoystickGetAxis(joystick->Device, axis);
+}
 
 std::uint8_t JoystickGetButton(TJoystick* joystick, int button) {
     return SDL_JoystickGetButton(joystick->Device, button);
 }
 
-std::uint8_t JoystickGetHat(TJoystick* joystick, int hat) { return SDL_JoystickGetHat(joystick->Device, hat); }
+std::uint8_t JoystickGetHat(TJoystick* joystick, int hat) {
+    return SDL_JoystickGetHat(joystick->Device, hat);
+}
 
 int JoystickAttachVirtual(const std::string& name, int axes, int buttons, int hats) {
     const std::string utf8 = Windows1252ToUtf8(name);
@@ -64,7 +80,9 @@ int JoystickAttachVirtual(const std::string& name, int axes, int buttons, int ha
     return SDL_JoystickAttachVirtualEx(&description);
 }
 
-void JoystickDetachVirtual(int index) { SDL_JoystickDetachVirtual(index); }
+void JoystickDetachVirtual(int index) {
+    SDL_JoystickDetachVirtual(index);
+}
 
 void JoystickSetVirtualAxis(TJoystick* joystick, int axis, std::int16_t value) {
     SDL_JoystickSetVirtualAxis(joystick->Device, axis, value);

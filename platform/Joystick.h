@@ -30,7 +30,7 @@ int JoystickNumHats(TJoystick* joystick);
 
 // Reads the devices' current state; call before the Get functions.
 void JoystickUpdate();
-std::int16_t JoystickGetAxis(TJoystick* joystick, int axis); // -32768..32767
+std::int16_t JoystickGetAxis(TJoystick* joystick, int axis);     // -32768..32767
 std::uint8_t JoystickGetButton(TJoystick* joystick, int button); // 1 pressed, 0 released
 std::uint8_t JoystickGetHat(TJoystick* joystick, int hat);
 

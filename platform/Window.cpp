@@ -7,7 +7,9 @@
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& what) { throw EWindowError(what + ": " + SDL_GetError()); }
+[[noreturn]] void Fail(const std::string& what) {
+    throw EWindowError(what + ": " + SDL_GetError());
+}
 
 } // namespace
 
@@ -36,7 +38,8 @@ TPlatformWindow::TPlatformWindow(const TWindowOptions& options) {
         const std::string error = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         throw EWindowError("cannot create a window with a double-buffered OpenGL context, 24 depth and "
-                           "8 stencil bits: " + error);
+                           "8 stencil bits: " +
+                           error);
     }
     Context_ = SDL_GL_CreateContext(Window_);
     int depth = 0, stencil = 0, doubleBuffer = 0;
@@ -53,8 +56,8 @@ TPlatformWindow::TPlatformWindow(const TWindowOptions& options) {
             SDL_GL_DeleteContext(Context_);
         SDL_DestroyWindow(Window_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        throw EWindowError("cannot create a double-buffered OpenGL context with 24 depth and 8 stencil bits: " +
-                           error);
+        throw EWindowError(
+            "cannot create a double-buffered OpenGL context with 24 depth and 8 stencil bits: " + error);
     }
 }
 
@@ -64,6 +67,10 @@ TPlatformWindow::~TPlatformWindow() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void TPlatformWindow::SwapBuffers() { SDL_GL_SwapWindow(Window_); }
+void TPlatformWindow::SwapBuffers() {
+    SDL_GL_SwapWindow(Window_);
+}
 
-void TPlatformWindow::ClientSize(int& width, int& height) const { SDL_GL_GetDrawableSize(Window_, &width, &height); }
+void TPlatformWindow::ClientSize(int& width, int& height) const {
+    SDL_GL_GetDrawableSize(Window_, &width, &height);
+}

@@ -15,8 +15,8 @@ public:
 };
 
 struct TWindowOptions {
-    std::string Title;     // 8-bit code page
-    int Width = 1024;      // client pixels
+    std::string Title; // 8-bit code page
+    int Width = 1024;  // client pixels
     int Height = 768;
     bool FullScreen = false; // borderless at desktop size; the desktop resolution is untouched
     bool Hidden = false;

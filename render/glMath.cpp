@@ -5,15 +5,25 @@
 #include <stdexcept>
 #include <string>
 
-TVector3f MakeVector3(float x, float y, float z) { return {x, y, z}; }
+TVector3f MakeVector3(float x, float y, float z) {
+    return {x, y, z};
+}
 
-TVector3f VectorAdd(const TVector3f& a, const TVector3f& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+TVector3f VectorAdd(const TVector3f& a, const TVector3f& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
 
-TVector3f VectorSubtract(const TVector3f& a, const TVector3f& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+TVector3f VectorSubtract(const TVector3f& a, const TVector3f& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
 
-TVector3f VectorScale(const TVector3f& v, float s) { return {v.x * s, v.y * s, v.z * s}; }
+TVector3f VectorScale(const TVector3f& v, float s) {
+    return {v.x * s, v.y * s, v.z * s};
+}
 
-float VectorDot(const TVector3f& a, const TVector3f& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float VectorDot(const TVector3f& a, const TVector3f& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 TVector3f VectorCross(const TVector3f& a, const TVector3f& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
@@ -33,11 +43,17 @@ void VectorNormalize(TVector3f& v) {
     v = {static_cast<float>(x / length), static_cast<float>(y / length), static_cast<float>(z / length)};
 }
 
-float VectorDistance(const TVector3f& a, const TVector3f& b) { return VectorLength(VectorSubtract(a, b)); }
+float VectorDistance(const TVector3f& a, const TVector3f& b) {
+    return VectorLength(VectorSubtract(a, b));
+}
 
-TVector4f MakeVector4(float x, float y, float z, float w) { return {x, y, z, w}; }
+TVector4f MakeVector4(float x, float y, float z, float w) {
+    return {x, y, z, w};
+}
 
-TVector4f MakeDirection4(float x, float y, float z) { return {x, y, z, 0.0f}; }
+TVector4f MakeDirection4(float x, float y, float z) {
+    return {x, y, z, 0.0f};
+}
 
 TVector4f Vector4Add(const TVector4f& a, const TVector4f& b) {
     return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w};
@@ -47,7 +63,9 @@ TVector4f Vector4Subtract(const TVector4f& a, const TVector4f& b) {
     return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w};
 }
 
-TVector4f Vector4Scale(const TVector4f& v, float s) { return {v.x * s, v.y * s, v.z * s, v.w * s}; }
+TVector4f Vector4Scale(const TVector4f& v, float s) {
+    return {v.x * s, v.y * s, v.z * s, v.w * s};
+}
 
 float Vector4Dot(const TVector4f& a, const TVector4f& b) {
     return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
@@ -62,7 +80,9 @@ bool VerticesNearlyEqual(const TVector4f& a, const TVector4f& b, float tolerance
            std::fabs(a.z - b.z) < tolerance && std::fabs(a.w - b.w) < tolerance;
 }
 
-TMatrix4f MatrixIdentity() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
+TMatrix4f MatrixIdentity() {
+    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+}
 
 void MatrixSetTranslation(TMatrix4f& m, const TVector3f& t) {
     m[12] = t.x;
@@ -145,7 +165,9 @@ static double Determinant(const TMatrix4f& m) {
     return m[0] * Minor(m, 0, 0) - m[1] * Minor(m, 0, 1) + m[2] * Minor(m, 0, 2) - m[3] * Minor(m, 0, 3);
 }
 
-float MatrixDeterminant(const TMatrix4f& m) { return static_cast<float>(Determinant(m)); }
+float MatrixDeterminant(const TMatrix4f& m) {
+    return static_cast<float>(Determinant(m));
+}
 
 void MatrixAdjoint(TMatrix4f& m) {
     const TMatrix4f source = m;

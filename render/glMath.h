@@ -55,7 +55,7 @@ bool VerticesNearlyEqual(const TVector4f& a, const TVector4f& b, float tolerance
 // ---- Matrices ----
 TMatrix4f MatrixIdentity();
 void MatrixSetTranslation(TMatrix4f& m, const TVector3f& t);
-TVector4f MatrixGetRow(const TMatrix4f& m, int i);           // std::out_of_range outside 0..3
+TVector4f MatrixGetRow(const TMatrix4f& m, int i);          // std::out_of_range outside 0..3
 void MatrixSetRow(TMatrix4f& m, int i, const TVector4f& v); // std::out_of_range outside 0..3
 TMatrixAxes MatrixToAxes(const TMatrix4f& m);
 // R = a * b: with row vectors, p * R applies a first and then b.
@@ -78,8 +78,7 @@ constexpr float MatrixSingularThreshold = 0.0001f;
 // The plane through three vertices; any record starting with x, y, z floats will do (its
 // further fields are ignored). Its normal faces the side from which the vertices run
 // counter-clockwise; a degenerate triangle gives a zero normal.
-template <typename TVertex>
-TVector4f PlaneFromTriangle(const TVertex* vertices, int i0, int i1, int i2) {
+template <typename TVertex> TVector4f PlaneFromTriangle(const TVertex* vertices, int i0, int i1, int i2) {
     const TVector3f a = MakeVector3(vertices[i0].x, vertices[i0].y, vertices[i0].z);
     const TVector3f b = MakeVector3(vertices[i1].x, vertices[i1].y, vertices[i1].z);
     const TVector3f c = MakeVector3(vertices[i2].x, vertices[i2].y, vertices[i2].z);

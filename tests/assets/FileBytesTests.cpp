@@ -20,7 +20,8 @@ protected:
     }
     void TearDown() override { fs::remove_all(Folder); }
     std::size_t FilesInFolder() const {
-        return static_cast<std::size_t>(std::distance(fs::directory_iterator(Folder), fs::directory_iterator()));
+        return static_cast<std::size_t>(
+            std::distance(fs::directory_iterator(Folder), fs::directory_iterator()));
     }
     fs::path Folder;
 };

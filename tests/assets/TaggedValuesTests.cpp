@@ -31,12 +31,9 @@ TEST(TaggedWriter, IntegersUseTheSmallestForm) {
         Bytes bytes;
     };
     const Case cases[] = {
-        {127, {0x02, 0x7F}},
-        {128, {0x03, 0x80, 0x00}},
-        {-129, {0x03, 0x7F, 0xFF}},
-        {40000, {0x04, 0x40, 0x9C, 0x00, 0x00}},
-        {-1, {0x02, 0xFF}},
-        {-32769, {0x04, 0xFF, 0x7F, 0xFF, 0xFF}},
+        {127, {0x02, 0x7F}},        {128, {0x03, 0x80, 0x00}},
+        {-129, {0x03, 0x7F, 0xFF}}, {40000, {0x04, 0x40, 0x9C, 0x00, 0x00}},
+        {-1, {0x02, 0xFF}},         {-32769, {0x04, 0xFF, 0x7F, 0xFF, 0xFF}},
     };
     for (const Case& c : cases) {
         TTaggedWriter writer;
@@ -48,7 +45,11 @@ TEST(TaggedWriter, IntegersUseTheSmallestForm) {
 
 TEST(TaggedWriter, StringsAndBooleans) {
     EXPECT_EQ(Written([](TTaggedWriter& w) { w.WriteString("Pad"); }), (Bytes{0x06, 0x03, 0x50, 0x61, 0x64}));
-    EXPECT_EQ(Written([](TTaggedWriter& w) { w.WriteBoolean(true); w.WriteBoolean(false); }), (Bytes{0x09, 0x08}));
+    EXPECT_EQ(Written([](TTaggedWriter& w) {
+                  w.WriteBoolean(true);
+                  w.WriteBoolean(false);
+              }),
+              (Bytes{0x09, 0x08}));
 
     TTaggedWriter longWriter;
     longWriter.WriteString(std::string(256, 'x'));
@@ -120,14 +121,23 @@ TEST(TaggedReader, ReadErrorsNameFileExpectationTagAndOffset) {
         const char* message;
     };
     const Case cases[] = {
-        {"string where an integer belongs", {0x02, 0x01, 0x06, 0x01, 0x41}, 0, 2,
+        {"string where an integer belongs",
+         {0x02, 0x01, 0x06, 0x01, 0x41},
+         0,
+         2,
          "settings.dat: expected an integer at byte 2, found tag 0x06"},
-        {"64-bit value for a 32-bit read", {0x02, 0x01, 0x13, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 2,
+        {"64-bit value for a 32-bit read",
+         {0x02, 0x01, 0x13, 0, 0, 0, 0, 0, 0, 0, 0},
+         0,
+         2,
          "expected a 32-bit integer at byte 2, found tag 0x13"},
         {"integer cut short", {0x02, 0x01, 0x04, 0x01, 0x02}, 0, 2, "data ends inside an integer at byte 2"},
         {"nothing left for a tag", {0x02, 0x01}, 0, 2, "found the end of the data"},
         {"integer where a string belongs", {0x02, 0x01, 0x02, 0x01}, 1, 2, "expected a string at byte 2"},
-        {"huge string length", {0x02, 0x01, 0x0C, 0x00, 0x00, 0x00, 0x80, 0x41}, 1, 2,
+        {"huge string length",
+         {0x02, 0x01, 0x0C, 0x00, 0x00, 0x00, 0x80, 0x41},
+         1,
+         2,
          "data ends inside a string at byte 2 (needs 2147483648 bytes"},
         {"huge UTF-16 count", {0x02, 0x01, 0x12, 0xFF, 0xFF, 0xFF, 0xFF}, 1, 2, "data ends inside a string"},
         {"Boolean tag for a single", {0x02, 0x01, 0x09}, 2, 2, "expected a single at byte 2, found tag 0x09"},
@@ -139,10 +149,18 @@ TEST(TaggedReader, ReadErrorsNameFileExpectationTagAndOffset) {
         reader.ReadInteger();
         try {
             switch (c.reads) {
-            case 0: reader.ReadInteger(); break;
-            case 1: reader.ReadString(); break;
-            case 2: reader.ReadSingle(); break;
-            case 3: reader.ReadBoolean(); break;
+            case 0:
+                reader.ReadInteger();
+                break;
+            case 1:
+                reader.ReadString();
+                break;
+            case 2:
+                reader.ReadSingle();
+                break;
+            case 3:
+                reader.ReadBoolean();
+                break;
             }
             ADD_FAILURE() << "no read error";
         } catch (const ETaggedReadError& error) {

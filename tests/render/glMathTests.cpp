@@ -14,7 +14,9 @@ namespace {
 // Our matrices are row-major with row vectors; GLM is column-major with column vectors.
 // Loading our 16 floats into a glm::mat4 therefore gives the transpose, which is exactly
 // the column-vector form of the same transform: p * M == G * p.
-glm::mat4 ToGlm(const TMatrix4f& m) { return glm::make_mat4(m.data()); }
+glm::mat4 ToGlm(const TMatrix4f& m) {
+    return glm::make_mat4(m.data());
+}
 
 TMatrix4f RandomMatrix(std::mt19937& random) {
     std::uniform_real_distribution<float> value(-4.0f, 4.0f);
@@ -130,8 +132,8 @@ TEST(MatrixMultiply, IdentityAndOrderOfApplication) {
     // Translate by t, then rotate a quarter turn about y: (1,0,0) + (1,0,0) -> (2,0,0) -> (0,0,-2).
     TMatrix4f translate = MatrixIdentity();
     MatrixSetTranslation(translate, {1, 0, 0});
-    const TVector3f p = MatrixTransformPoint(MatrixMultiply(translate, RotationY(static_cast<float>(M_PI / 2))),
-                                             {1, 0, 0});
+    const TVector3f p =
+        MatrixTransformPoint(MatrixMultiply(translate, RotationY(static_cast<float>(M_PI / 2))), {1, 0, 0});
     EXPECT_NEAR(p.x, 0.0f, 1e-6f);
     EXPECT_NEAR(p.y, 0.0f, 1e-6f);
     EXPECT_NEAR(p.z, -2.0f, 1e-6f);

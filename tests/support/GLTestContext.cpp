@@ -14,4 +14,6 @@ void GLTestContext::SetUp() {
     }
 }
 
-void GLTestContext::TearDown() { Window.reset(); }
+void GLTestContext::TearDown() {
+    Window.reset();
+}
