@@ -9,10 +9,13 @@
 #include "tools/TerrainTextureGenerator.h"
 #include "tools/TrackTextureGenerator.h"
 
+#define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <GL/glu.h>
 
 #include <cstring>
+#include <stdexcept>
 
 namespace {
 
@@ -89,6 +92,21 @@ TVector3f RestingTankPosition(const THeightmap& heightmap) {
 }
 
 TImage RenderPreview(const TPreviewScene& scene, const TPreviewView& view) {
+    // Drawn into a frame buffer object of its own, so the picture does not depend on the
+    // window's size or visibility.
+    GLuint frameBuffer = 0, renderBuffers[2] = {0, 0};
+    glGenFramebuffers(1, &frameBuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
+    glGenRenderbuffers(2, renderBuffers);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderBuffers[0]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, view.Width, view.Height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderBuffers[0]);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderBuffers[1]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, view.Width, view.Height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderBuffers[1]);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        throw std::runtime_error("preview: cannot render into a frame buffer object");
+
     glViewport(0, 0, view.Width, view.Height);
     glClearColor(0.55f, 0.6f, 0.65f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -159,7 +177,7 @@ TImage RenderPreview(const TPreviewScene& scene, const TPreviewView& view) {
 
     TImage picture(view.Width, view.Height);
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(view.Width) * view.Height * 4);
-    glReadBuffer(GL_BACK);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
     glReadPixels(0, 0, view.Width, view.Height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     const std::size_t rowBytes = static_cast<std::size_t>(view.Width) * 4;
     for (int y = 0; y < view.Height; ++y)
@@ -171,5 +189,8 @@ TImage RenderPreview(const TPreviewScene& scene, const TPreviewView& view) {
     for (GLuint texture : textures)
         if (texture)
             glDeleteTextures(1, &texture);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteRenderbuffers(2, renderBuffers);
+    glDeleteFramebuffers(1, &frameBuffer);
     return picture;
 }

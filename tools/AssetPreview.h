@@ -1,7 +1,8 @@
 // Renders the generated assets the way the program draws them, for looking at them without
 // the program: the tank model (unlit, mirrored in x, its texture coordinates taken as
 // (1 + u, 1 - v)) and, around it, the terrain with its texture, detail texture and fog, and the
-// sky sphere. Needs a current OpenGL context; the picture is read back from the back buffer.
+// sky sphere. Needs a current OpenGL context with frame buffer objects (OpenGL 3.0; Mesa has
+// them); the picture is drawn off screen and read back.
 #pragma once
 
 #include "tools/HeightmapGenerator.h"
@@ -27,6 +28,7 @@ struct TPreviewView {
     TVector3f TankPosition{TankStartX, 0.0f, TankStartZ}; // world position of the model origin
 };
 
+// Throws std::runtime_error when no frame buffer object can be made.
 TImage RenderPreview(const TPreviewScene& scene, const TPreviewView& view);
 
 // Where the tank rests at the start point: its origin one unit above the ground.

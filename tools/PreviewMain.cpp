@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(folder);
         TWindowOptions options;
         options.Title = "Vorkatt preview";
+        options.Hidden = true;
         TPlatformWindow window(options);
         const TPreviewScene scene = GeneratePreviewScene();
         const TVector3f resting = RestingTankPosition(scene.Heightmap);
@@ -52,7 +53,6 @@ int main(int argc, char** argv) {
             view.Fog = shot.Fog;
             view.TankPosition = resting;
             WriteFileReplacing(folder / shot.File, EncodePNG(RenderPreview(scene, view), false));
-            window.SwapBuffers();
         }
         return 0;
     } catch (const std::exception& error) {

@@ -435,7 +435,9 @@ TModelMesh RoadWheel(const std::string& name, float side, float z, float y, floa
 // The drive sprocket: a toothed disc, built as a fan of wedges around its axis so that the
 // star-shaped outline needs no general triangulation.
 TModelMesh Sprocket(const std::string& name, float side, float z, float y) {
-    constexpr int teeth = 11;
+    // An even number of teeth keeps the outline's box centred on the axis, about which the
+    // program turns the wheel.
+    constexpr int teeth = 12;
     const float tip = TrackWrapRadius - TrackThickness, root = tip - 0.32f;
     // Outline corners around the axis: root, rise, tip, tip, fall per tooth.
     std::vector<std::array<float, 2>> outline; // (angle in turns, radius)
