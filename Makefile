@@ -57,7 +57,7 @@ bench: build
 	@for program in $(BUILD)/bench/bench_*; do \
 	  [ -x $$program ] || continue; \
 	  echo "== $$(basename $$program)"; \
-	  (cd $(BUILD)/bench && $$program) || exit 1; \
+	  (cd $(BUILD)/bench && ./$$(basename $$program)) || exit 1; \
 	done
 
 clean:

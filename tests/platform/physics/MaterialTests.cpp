@@ -1,0 +1,292 @@
+// Material pairs and the contact conventions: body order and normal direction, the first tangent
+// along the sliding velocity, rotating the tangents, collidable pairs (also for the continuous
+// sweep), callback results, friction, elasticity and the default pair.
+#include "support/PhysicsTestWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct TContactRecord {
+    const NewtonBody* Body0 = nullptr;
+    const NewtonBody* Body1 = nullptr;
+    TVector3f Position{}, Normal{}, Tangent0{}, Tangent1{};
+    float Speed0 = 0, Speed1 = 0;
+};
+
+struct TRecorder {
+    std::vector<TContactRecord> Contacts;
+    const NewtonBody* Body0 = nullptr;
+    const NewtonBody* Body1 = nullptr;
+    int Begins = 0, Ends = 0;
+    int Answer = 1;      // what the process callback returns
+    int BeginAnswer = 1; // what the begin callback returns
+    const float* RotateTo = nullptr;
+};
+
+int RecordBegin(const NewtonMaterial* material, const NewtonBody* body0, const NewtonBody* body1) {
+    auto* recorder = static_cast<TRecorder*>(NewtonMaterialGetMaterialPairUserData(material));
+    ++recorder->Begins;
+    recorder->Body0 = body0;
+    recorder->Body1 = body1;
+    return recorder->BeginAnswer;
+}
+
+int RecordProcess(const NewtonMaterial* material, const NewtonContact*) {
+    auto* recorder = static_cast<TRecorder*>(NewtonMaterialGetMaterialPairUserData(material));
+    if (recorder->RotateTo != nullptr)
+        NewtonMaterialContactRotateTangentDirections(material, recorder->RotateTo);
+    TContactRecord record;
+    record.Body0 = recorder->Body0;
+    record.Body1 = recorder->Body1;
+    NewtonMaterialGetContactPositionAndNormal(material, &record.Position.x, &record.Normal.x);
+    NewtonMaterialGetContactTangentDirections(material, &record.Tangent0.x, &record.Tangent1.x);
+    record.Speed0 = NewtonMaterialGetContactTangentSpeed(material, 0);
+    record.Speed1 = NewtonMaterialGetContactTangentSpeed(material, 1);
+    recorder->Contacts.push_back(record);
+    return recorder->Answer;
+}
+
+void RecordEnd(const NewtonMaterial* material) {
+    ++static_cast<TRecorder*>(NewtonMaterialGetMaterialPairUserData(material))->Ends;
+}
+
+class MaterialPair : public ::testing::Test {
+protected:
+    void Record(int group0, int group1) {
+        NewtonMaterialSetCollisionCallback(Physics.World, group0, group1, &Recorder, RecordBegin,
+                                           RecordProcess, RecordEnd);
+    }
+    int Ground() const { return NewtonMaterialGetDefaultGroupID(Physics.World); }
+
+    TPhysicsTestWorld Physics;
+    TRecorder Recorder;
+};
+
+TEST_F(MaterialPair, NormalPointsFromBody1TowardBody0ForMeshAndHullPairs) {
+    Physics.AddFloor();
+    const int boxes = NewtonMaterialCreateGroupID(Physics.World);
+    NewtonBody* bottom = Physics.AddBody(Physics.MakeBox({4, 2, 4}), 5.0f, TranslationMatrix(0, 1, 0));
+    NewtonBody* top = Physics.AddBody(Physics.MakeBox({2, 2, 2}), 1.0f, TranslationMatrix(0.3f, 3, 0));
+    NewtonBodySetMaterialGroupID(bottom, boxes);
+    NewtonBodySetMaterialGroupID(top, boxes);
+    Record(boxes, Ground());
+    Record(boxes, boxes);
+    Physics.Step(60);
+    Recorder.Contacts.clear();
+    Recorder.Begins = Recorder.Ends = 0;
+    Physics.Step();
+    ASSERT_GT(Recorder.Contacts.size(), 4u);
+    int meshContacts = 0, hullContacts = 0;
+    for (const TContactRecord& c : Recorder.Contacts) {
+        EXPECT_NEAR(VectorLength(c.Normal), 1.0f, 1e-5f);
+        // Up when body 0 lies above body 1, down otherwise.
+        const float body0Above =
+            TPhysicsTestWorld::Position(c.Body0).y - TPhysicsTestWorld::Position(c.Body1).y;
+        EXPECT_NEAR(c.Normal.y, body0Above > 0 ? 1.0f : -1.0f, 1e-4f);
+        if (c.Body1 != bottom && c.Body1 != top) {
+            ++meshContacts;
+            EXPECT_EQ(c.Body0, bottom); // a hull on a tree is always body 0
+        } else {
+            ++hullContacts;
+        }
+        EXPECT_NEAR(VectorDot(c.Tangent0, c.Normal), 0.0f, 1e-5f);
+        const TVector3f t1 = VectorCross(c.Normal, c.Tangent0);
+        EXPECT_NEAR(VectorDistance(t1, c.Tangent1), 0.0f, 1e-5f);
+    }
+    EXPECT_GT(meshContacts, 0);
+    EXPECT_GT(hullContacts, 0);
+    EXPECT_EQ(Recorder.Begins, 2); // once per pair of bodies per step
+    EXPECT_EQ(Recorder.Ends, 2);
+}
+
+TEST_F(MaterialPair, FirstTangentFollowsTheSlidingVelocity) {
+    Physics.AddFloor();
+    const int boxes = NewtonMaterialCreateGroupID(Physics.World);
+    NewtonMaterialSetDefaultFriction(Physics.World, boxes, Ground(), 0.05f, 0.05f);
+    NewtonBody* box = Physics.AddBody(Physics.MakeBox({2, 2, 2}), 1.0f, TranslationMatrix(0, 1.02f, 0));
+    NewtonBodySetMaterialGroupID(box, boxes);
+    Record(boxes, Ground());
+    Physics.Step(5);
+    const float slide[3] = {12, 0, -5};
+    NewtonBodySetVelocity(box, slide);
+    Recorder.Contacts.clear();
+    Physics.Step();
+    ASSERT_FALSE(Recorder.Contacts.empty());
+    const TVector3f v = TPhysicsTestWorld::Velocity(box);
+    TVector3f along{v.x, 0, v.z};
+    VectorNormalize(along);
+    for (const TContactRecord& c : Recorder.Contacts) {
+        EXPECT_EQ(c.Body0, box);
+        EXPECT_GT(c.Speed0, 12.0f); // the body's speed relative to the floor, >= 0
+        EXPECT_NEAR(c.Speed1, 0.0f, 1e-3f);
+        EXPECT_GT(VectorDot(c.Tangent0, along), 0.999f);
+    }
+}
+
+TEST_F(MaterialPair, RotatingTheTangentsPutsTangent0AlongTheDirectionInThePlane) {
+    Physics.AddSlope(20.0f);
+    Physics.AddBody(Physics.MakeBox({2, 2, 2}), 1.0f, RotationMatrix({0, 0, 1}, 0.349f, {0, 1.1f, 0}));
+    const float direction[3] = {1, 5, 2}; // mostly along the normal
+    Recorder.RotateTo = direction;
+    Record(Ground(), Ground());
+    Physics.Step(10);
+    ASSERT_FALSE(Recorder.Contacts.empty());
+    for (const TContactRecord& c : Recorder.Contacts) {
+        TVector3f d{1, 5, 2};
+        d = VectorSubtract(d, VectorScale(c.Normal, VectorDot(d, c.Normal)));
+        VectorNormalize(d);
+        EXPECT_GT(VectorDot(c.Tangent0, d), 0.99999f);
+        EXPECT_NEAR(VectorDistance(c.Tangent1, VectorCross(c.Normal, c.Tangent0)), 0.0f, 1e-5f);
+    }
+}
+
+struct TDropThroughCase {
+    const char* Name;
+    bool Collidable;
+    int BeginAnswer, ProcessAnswer;
+    bool Fast; // with continuous collision at 300 units/s
+};
+
+class PairThatDoesNotTouch : public MaterialPair, public ::testing::WithParamInterface<TDropThroughCase> {};
+
+TEST_P(PairThatDoesNotTouch, LetsTheBoxFallThrough) {
+    const TDropThroughCase c = GetParam();
+    Physics.AddFloor();
+    const int boxes = NewtonMaterialCreateGroupID(Physics.World);
+    NewtonMaterialSetDefaultCollidable(Physics.World, boxes, Ground(), c.Collidable ? 1 : 0);
+    Recorder.BeginAnswer = c.BeginAnswer;
+    Recorder.Answer = c.ProcessAnswer;
+    Record(boxes, Ground());
+    NewtonBody* box =
+        Physics.AddBody(Physics.MakeBox({2, 2, 2}), 1.0f, TranslationMatrix(0, c.Fast ? 20.0f : 1.5f, 0));
+    NewtonBodySetMaterialGroupID(box, boxes);
+    if (c.Fast) {
+        NewtonBodySetContinuousCollisionMode(box, 1);
+        const float down[3] = {0, -300, 0};
+        NewtonBodySetVelocity(box, down);
+    }
+    Physics.Step(60);
+    EXPECT_LT(TPhysicsTestWorld::Position(box).y, -20.0f);
+    if (!c.Collidable) {
+        EXPECT_TRUE(Recorder.Contacts.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PairThatDoesNotTouch,
+                         ::testing::Values(TDropThroughCase{"NotCollidable", false, 1, 1, false},
+                                           TDropThroughCase{"NotCollidableInTheSweep", false, 1, 1, true},
+                                           TDropThroughCase{"BeginSaysNo", true, 0, 1, false},
+                                           TDropThroughCase{"ProcessSaysNo", true, 1, 0, false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A 2 x 2 x 2 box resting on a slope through the origin rising along +x.
+TMatrix4f OnSlope(float angle) {
+    const float lift = 1.001f;
+    return RotationMatrix({0, 0, 1}, angle, {-lift * std::sin(angle), lift * std::cos(angle), 0});
+}
+
+// On a 15 degree slope (tan 0.27): static friction decides whether a resting box stays,
+// kinetic friction whether a sliding one slows down.
+struct TFrictionCase {
+    const char* Name;
+    float Static, Kinetic;
+    float InitialSpeed; // down the slope
+    bool Moves;
+};
+
+class SlopeFriction : public MaterialPair, public ::testing::WithParamInterface<TFrictionCase> {};
+
+TEST_P(SlopeFriction, StaticHoldsRestingBoxesKineticActsOnSlidingOnes) {
+    const TFrictionCase c = GetParam();
+    Physics.AddSlope(15.0f);
+    const int boxes = NewtonMaterialCreateGroupID(Physics.World);
+    if (c.Static >= 0)
+        NewtonMaterialSetDefaultFriction(Physics.World, boxes, Ground(), c.Static, c.Kinetic);
+    const float angle = 15.0f * float(M_PI) / 180.0f;
+    NewtonBody* box = Physics.AddBody(Physics.MakeBox({2, 2, 2}), 1.0f, OnSlope(angle));
+    NewtonBodySetMaterialGroupID(box, boxes);
+    Physics.Step(3);
+    const float v[3] = {-c.InitialSpeed * std::cos(angle), -c.InitialSpeed * std::sin(angle), 0};
+    NewtonBodySetVelocity(box, v);
+    Physics.Step(100);
+    const float speed = VectorLength(TPhysicsTestWorld::Velocity(box));
+    if (c.Moves) {
+        EXPECT_GT(speed, 1.0f);
+    } else {
+        EXPECT_LT(speed, 0.01f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SlopeFriction,
+                         ::testing::Values(TFrictionCase{"StaticHolds", 0.5f, 0.1f, 0.0f, false},
+                                           TFrictionCase{"StaticTooLow", 0.2f, 0.2f, 0.0f, true},
+                                           TFrictionCase{"KineticTooLowKeepsSliding", 0.5f, 0.1f, 5.0f, true},
+                                           TFrictionCase{"KineticStops", 0.5f, 0.5f, 5.0f, false},
+                                           // The defaults: static 0.9 holds on 15 degrees.
+                                           TFrictionCase{"Defaults", -1.0f, -1.0f, 0.0f, false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(MaterialDefaults, StaticFrictionIsPointNine) {
+    // tan 40 degrees = 0.84 < 0.9 holds; tan 45 degrees = 1 > 0.9 slides.
+    for (float degrees : {40.0f, 45.0f}) {
+        TPhysicsTestWorld physics;
+        physics.AddSlope(degrees);
+        const float angle = degrees * float(M_PI) / 180.0f;
+        NewtonBody* box = physics.AddBody(physics.MakeBox({2, 2, 2}), 1.0f, OnSlope(angle));
+        physics.Step(100);
+        const float speed = VectorLength(TPhysicsTestWorld::Velocity(box));
+        if (degrees < 42) {
+            EXPECT_LT(speed, 0.01f) << degrees;
+        } else {
+            EXPECT_GT(speed, 1.0f) << degrees;
+        }
+    }
+}
+
+float ReboundHeight(float elasticity) {
+    TPhysicsTestWorld physics;
+    physics.AddFloor();
+    const int ground = NewtonMaterialGetDefaultGroupID(physics.World);
+    NewtonMaterialSetDefaultElasticity(physics.World, ground, ground, elasticity);
+    NewtonBody* box = physics.AddBody(physics.MakeBox({2, 2, 2}), 1.0f, TranslationMatrix(0, 21, 0));
+    float lowest = 1e9f, rebound = 0;
+    for (int i = 0; i < 150; ++i) {
+        physics.Step();
+        const float y = TPhysicsTestWorld::Position(box).y;
+        lowest = std::min(lowest, y);
+        if (lowest < 1.5f)
+            rebound = std::max(rebound, y - 1.0f);
+    }
+    return rebound;
+}
+
+TEST(MaterialElasticity, BouncesInProportion) {
+    // Dropped from 20 units: an elasticity e rebounds to about e^2 x 20.
+    EXPECT_NEAR(ReboundHeight(0.8f), 0.64f * 20.0f, 2.5f);
+    EXPECT_LT(ReboundHeight(0.0f), 0.3f);
+}
+
+// A box started 0.5 units inside the floor, without gravity: one step removes the share of the
+// penetration that the pair's softness sets, 0.8 x (1 - 0.5 x softness).
+float PenetrationLeftAfterOneStep(float softness) {
+    TPhysicsTestWorld physics;
+    physics.AddFloor();
+    const int ground = NewtonMaterialGetDefaultGroupID(physics.World);
+    NewtonMaterialSetDefaultSoftness(physics.World, ground, ground, softness);
+    NewtonMaterialSetDefaultElasticity(physics.World, ground, ground, 0.0f);
+    NewtonBody* box = physics.AddBody(physics.MakeBox({2, 2, 2}), 1.0f, TranslationMatrix(0, 0.5f, 0));
+    NewtonBodySetForceAndTorqueCallback(box, nullptr);
+    physics.Step();
+    return 1.0f - TPhysicsTestWorld::Position(box).y;
+}
+
+TEST(MaterialSoftness, SetsHowFastPenetrationIsRemoved) {
+    EXPECT_NEAR(PenetrationLeftAfterOneStep(0.0f), 0.5f * (1.0f - 0.8f), 0.01f);
+    EXPECT_NEAR(PenetrationLeftAfterOneStep(1.0f), 0.5f * (1.0f - 0.4f), 0.01f);
+}
+
+} // namespace
