@@ -31,8 +31,8 @@ const std::array<TFlatArea, 4> FlatAreas = {{
 }};
 
 // The start plateau lies 5 to 40 units below the tank's raised start height (about 11 world
-// units), so the tank drops a little onto it: levels 188..200 are y = -9..0.
-constexpr float StartLevelLow = 188.0f;
+// units), so the tank drops a little onto it: levels 194..200 are y = -4.5..0.
+constexpr float StartLevelLow = 194.0f;
 constexpr float StartLevelHigh = 200.0f;
 
 // The valley's centre line: runs from north (pz = 0) to south, wandering in x.
@@ -51,7 +51,7 @@ float RawHeight(float px, float pz) {
     // Rolling hills everywhere, on an upland west of the valley where the tank starts.
     float h = 85.0f * FractalNoise(px / 50.0f, pz / 50.0f, HeightmapSeed, 5, 0.48f);
     h += 12.0f * FractalNoise(px / 12.0f, pz / 12.0f, HeightmapSeed + 3u, 3, 0.5f);
-    h += 135.0f * Bump(px, pz, StartPx - 8.0f, StartPz + 4.0f, 38.0f);
+    h += 175.0f * Bump(px, pz, StartPx - 8.0f, StartPz + 4.0f, 38.0f);
 
     // Steep ridges in the north-west and south-east.
     const float ridgeMask = std::max(SmoothStep(90.0f, 35.0f, std::hypot(px - 58.0f, pz - 48.0f)),

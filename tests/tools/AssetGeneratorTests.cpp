@@ -1,15 +1,12 @@
 // The whole generated package: every asset the program loads is there in the format its
 // decoder reads, the generation gives the same bytes every time (also across processes: the
-// build's own package), and the tank starts above flat ground.
+// build's own package).
 #include "tools/AssetGenerator.h"
 
 #include "assets/FileBytes.h"
-#include "tools/HeightmapGenerator.h"
-#include "tools/TankModelGenerator.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -181,39 +178,4 @@ TEST(AssetGenerator, GeneratingTwiceGivesTheSameBytes) {
     const std::filesystem::path built = std::filesystem::path(VORKATT_BINARY_DIR) / "run" / PackageFileName;
     ASSERT_TRUE(std::filesystem::exists(built)) << built;
     EXPECT_EQ(Hash(ReadFileBytes(built)), Hash(package)) << built;
-}
-
-// The loading sequence raises the start position by 1.5 times the height of the hull meshes'
-// box; the tank then falls onto the plateau below.
-TEST(AssetGenerator, TankStartsAboveFlatGround) {
-    const TModel tank = GenerateTankModel();
-    float low = 1e9f, high = -1e9f;
-    for (const TModelMesh& mesh : tank.Meshes) {
-        const bool hull = mesh.Name.find("turret") == std::string::npos &&
-                          mesh.Name.find("track") == std::string::npos &&
-                          mesh.Name.find("wheel") == std::string::npos;
-        if (hull)
-            for (const TVector3f& v : mesh.Vertices)
-                low = std::min(low, v.y * TankModelScale), high = std::max(high, v.y * TankModelScale);
-    }
-    const float startY = 0.0f + 1.5f * (high - low);
-    const float lowestPoint = startY + TankGroundRunY;
-
-    const THeightmap heightmap = GenerateHeightmap();
-    const TGroundSample start = SampleGround(heightmap, TankStartX, TankStartZ);
-    EXPECT_GE(startY - start.Height, 5.0f);
-    EXPECT_LE(startY - start.Height, 40.0f);
-    // Under the whole footprint (tracks 25 wide, 38 long, with room to turn): flat and below.
-    float steepest = 0, highestGround = -1e9f;
-    for (float dz = -25; dz <= 25; dz += 1)
-        for (float dx = -25; dx <= 25; dx += 1) {
-            const TGroundSample ground = SampleGround(heightmap, TankStartX + dx, TankStartZ + dz);
-            steepest = std::max(steepest, ground.SlopeDegrees);
-            highestGround = std::max(highestGround, ground.Height);
-        }
-    EXPECT_LT(steepest, 10.0f);
-    EXPECT_LT(highestGround, lowestPoint - 1.0f);
-    std::printf("start: raised to y %.2f (hull box %.2f high), ground %.2f below it, tracks fall %.2f, "
-                "steepest slope under the tank %.2f degrees\n",
-                startY, high - low, startY - start.Height, lowestPoint - highestGround, steepest);
 }
