@@ -20,67 +20,54 @@
 
 namespace {
 
-TGeneratedAsset Picture(std::string name, std::vector<std::uint8_t> bytes, TImage preview) {
-    return {{std::move(name), std::move(bytes)}, std::move(preview)};
-}
+enum class EEncoding { Bmp, Jpeg, Tga, PngWithAlpha, Dxt1, Dxt5 };
 
-TGeneratedAsset Heightmap() {
-    const THeightmap heightmap = GenerateHeightmap();
-    TImage image = HeightmapImage(heightmap);
-    std::vector<std::uint8_t> bytes = EncodeBMP(image);
-    return Picture("hm256.bmp", std::move(bytes), std::move(image));
-}
+// Each picture, the entry it is stored as and how its decoder expects it.
+struct TPictureAsset {
+    const char* Name;
+    TImage (*Paint)();
+    EEncoding Encoding;
+};
 
-TGeneratedAsset TerrainTexture() {
-    TImage image = GenerateTerrainTexture(GenerateHeightmap());
-    std::vector<std::uint8_t> bytes = EncodeJPEG(image, 90);
-    return Picture("tankterrain.jpg", std::move(bytes), std::move(image));
-}
+const TPictureAsset Pictures[] = {
+    {"hm256.bmp", [] { return HeightmapImage(GenerateHeightmap()); }, EEncoding::Bmp},
+    {"tankterrain.jpg", [] { return GenerateTerrainTexture(GenerateHeightmap()); }, EEncoding::Jpeg},
+    {"skysphere.jpg", GenerateSkyTexture, EEncoding::Jpeg},
+    {"loading.jpg", [] { return GenerateLoadingPicture(GenerateTankModel()); }, EEncoding::Jpeg},
+    {"detail.tga", GenerateDetailTexture, EEncoding::Tga},
+    {"concrete.tga", GenerateConcreteTexture, EEncoding::Tga},
+    {"newtonlogo.png", GenerateLogo, EEncoding::PngWithAlpha},
+    {"unit_tank_heavy_skin0.dds", GenerateTankSkin, EEncoding::Dxt1},
+    {"track.dds", GenerateTrackTexture, EEncoding::Dxt5},
+};
 
-TGeneratedAsset SkyTexture() {
-    TImage image = GenerateSkyTexture();
-    std::vector<std::uint8_t> bytes = EncodeJPEG(image, 90);
-    return Picture("skysphere.jpg", std::move(bytes), std::move(image));
-}
+constexpr int JpegQuality = 90;
 
-TGeneratedAsset DetailTexture() {
-    TImage image = GenerateDetailTexture();
-    std::vector<std::uint8_t> bytes = EncodeTGA(image, false);
-    return Picture("detail.tga", std::move(bytes), std::move(image));
-}
-
-TGeneratedAsset ConcreteTexture() {
-    TImage image = GenerateConcreteTexture();
-    std::vector<std::uint8_t> bytes = EncodeTGA(image, false);
-    return Picture("concrete.tga", std::move(bytes), std::move(image));
-}
-
-TGeneratedAsset TankSkin() {
-    const TImage image = GenerateTankSkin();
-    std::vector<std::uint8_t> bytes = EncodeDDS(image, EDxtFormat::Dxt1);
-    return Picture("unit_tank_heavy_skin0.dds", std::move(bytes), DxtRoundTrip(image, EDxtFormat::Dxt1));
-}
-
-TGeneratedAsset TrackTexture() {
-    const TImage image = GenerateTrackTexture();
-    std::vector<std::uint8_t> bytes = EncodeDDS(image, EDxtFormat::Dxt5);
-    return Picture("track.dds", std::move(bytes), DxtRoundTrip(image, EDxtFormat::Dxt5));
-}
-
-TGeneratedAsset LoadingPicture() {
-    TImage image = GenerateLoadingPicture(GenerateTankModel());
-    std::vector<std::uint8_t> bytes = EncodeJPEG(image, 90);
-    return Picture("loading.jpg", std::move(bytes), std::move(image));
-}
-
-TGeneratedAsset Logo() {
-    TImage image = GenerateLogo();
-    std::vector<std::uint8_t> bytes = EncodePNG(image, true);
-    return Picture("newtonlogo.png", std::move(bytes), std::move(image));
-}
-
-TGeneratedAsset TankModel() {
-    return {{"heavy_mbt.3df", WriteModel(GenerateTankModel())}, {}};
+TGeneratedAsset EncodedPicture(const TPictureAsset& picture) {
+    TImage image = picture.Paint();
+    std::vector<std::uint8_t> bytes;
+    switch (picture.Encoding) {
+    case EEncoding::Bmp:
+        bytes = EncodeBMP(image);
+        break;
+    case EEncoding::Jpeg:
+        bytes = EncodeJPEG(image, JpegQuality);
+        break;
+    case EEncoding::Tga:
+        bytes = EncodeTGA(image, false);
+        break;
+    case EEncoding::PngWithAlpha:
+        bytes = EncodePNG(image, true);
+        break;
+    case EEncoding::Dxt1:
+    case EEncoding::Dxt5: {
+        const EDxtFormat format = picture.Encoding == EEncoding::Dxt1 ? EDxtFormat::Dxt1 : EDxtFormat::Dxt5;
+        bytes = EncodeDDS(image, format);
+        image = DxtRoundTrip(image, format);
+        break;
+    }
+    }
+    return {{picture.Name, std::move(bytes)}, std::move(image)};
 }
 
 } // namespace
@@ -88,13 +75,12 @@ TGeneratedAsset TankModel() {
 std::vector<TGeneratedAsset> GenerateAssets() {
     // Each asset depends only on its own code, so they are built in parallel; the result does
     // not depend on the order in which they finish.
-    const std::vector<std::function<TGeneratedAsset()>> makers = {
-        TankSkin,        TerrainTexture, Heightmap, SkyTexture,     DetailTexture,
-        ConcreteTexture, TrackTexture,   TankModel, LoadingPicture, Logo,
-    };
     std::vector<std::future<TGeneratedAsset>> futures;
-    for (const auto& maker : makers)
-        futures.push_back(std::async(std::launch::async, maker));
+    for (const TPictureAsset& picture : Pictures)
+        futures.push_back(std::async(std::launch::async, EncodedPicture, std::cref(picture)));
+    futures.push_back(std::async(std::launch::async, [] {
+        return TGeneratedAsset{{"heavy_mbt.3df", WriteModel(GenerateTankModel())}, {}};
+    }));
     std::vector<TGeneratedAsset> assets;
     for (auto& future : futures)
         assets.push_back(future.get());
