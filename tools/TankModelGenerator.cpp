@@ -276,6 +276,15 @@ TModelMesh Hatch(const std::string& name, float x) {
     return builder.Build(name, {SkinMaterial()});
 }
 
+// Small boxes that break up the outline: smoke dischargers at the roof's front corners and
+// headlights on the glacis, in mirrored pairs.
+TModelMesh Fitting(const std::string& name, float side, const TVector3f& low, const TVector3f& high) {
+    TMeshBuilder builder;
+    const TVector3f a{side * low.x, low.y, low.z}, b{side * high.x, high.y, high.z};
+    AddSkinFaces(builder, BoxFaces({std::min(a.x, b.x), a.y, a.z}, {std::max(a.x, b.x), b.y, b.z}));
+    return builder.Build(name, {SkinMaterial()});
+}
+
 TModelMesh BustleRack() {
     TMeshBuilder builder;
     AddSkinFaces(builder, BoxFaces({-6.0f, 8.2f, 10.0f}, {6.0f, 10.2f, 12.2f}));
@@ -518,6 +527,13 @@ TModel GenerateTankModel() {
     model.Meshes.push_back(Hatch("turret_hatch_left", 3.4f));
     model.Meshes.push_back(Hatch("turret_hatch_right", -3.4f));
     model.Meshes.push_back(BustleRack());
+    for (const auto& [side, name] : {std::pair{1.0f, "left"}, {-1.0f, "right"}}) {
+        model.Meshes.push_back(Fitting(std::string("turret_smoke_") + name, side,
+                                       {5.6f, TurretRoofY - 0.3f, -6.6f},
+                                       {7.4f, TurretRoofY + 0.55f, -5.2f}));
+        model.Meshes.push_back(
+            Fitting(std::string("hull_light_") + name, side, {8.8f, 6.2f, -17.9f}, {10.2f, 7.15f, -16.9f}));
+    }
     model.Meshes.push_back(TrackMesh("track_left", TankTrackCentreX));
     model.Meshes.push_back(TrackMesh("track_right", -TankTrackCentreX));
     AddWheels(model, 1.0f, "left");
