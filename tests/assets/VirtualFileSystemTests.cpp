@@ -1,0 +1,308 @@
+// The package: directory reading, name matching, extraction, bad directories and entries,
+// and loading textures by name from loose files and package entries.
+#include "assets/VirtualFileSystem.h"
+
+#include "assets/TaggedValues.h"
+#include "assets/Textures.h"
+#include "assets/glTextureManager.h"
+#include "support/AssetFiles.h"
+#include "support/GLTestContext.h"
+
+#include <GL/glext.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+TBytes Text(const std::string& text) {
+    return TBytes(text.begin(), text.end());
+}
+
+std::string Contents(const TMemoryStream& stream) {
+    return std::string(stream.Bytes.begin(), stream.Bytes.end());
+}
+
+// A directory written value by value, for the malformed cases.
+TBytes Directory(void (*write)(TTaggedWriter&)) {
+    TTaggedWriter writer;
+    write(writer);
+    return writer.Bytes();
+}
+
+} // namespace
+
+TEST(Package, EmptyPackageFindsNothing) {
+    TScratchFolder folder;
+    folder.Write("empty.dat", BuildPackage({}));
+    TVirtualFileSystem package;
+    package.OpenPackage(folder / "empty.dat");
+    EXPECT_TRUE(package.Files.empty());
+    TMemoryStream stream;
+    EXPECT_FALSE(package.ExtractFile("anything", stream));
+    EXPECT_FALSE(package.HasFile("anything"));
+}
+
+TEST(Package, NamesMatchWithLettersFoldedOnly) {
+    TScratchFolder folder;
+    folder.Write("test.dat", BuildPackage({
+                                 {"Concrete", ".JPG", "Textures\\", Text("first")},
+                                 {"detail", ".tga", "", Text("detail")},
+                                 {"concrete", ".jpg", "textures\\", Text("second")},
+                                 {"empty", ".bin", "", {}},
+                             }));
+    TVirtualFileSystem package;
+    package.OpenPackage(folder / "test.dat");
+    ASSERT_EQ(package.Files.size(), 4u);
+    EXPECT_EQ(package.Files[0].Header.FullName(), "Textures\\Concrete.JPG"); // dir, name, extension
+    EXPECT_EQ(package.Files[0].Owner, &package);
+
+    struct Case {
+        const char* name;
+        const char* contents; // nullptr: no match
+    };
+    const Case cases[] = {
+        {"textures\\concrete.jpg", "first"}, // the first of two equal names
+        {"TEXTURES\\CONCRETE.JPG", "first"},
+        {"DETAIL.TGA", "detail"},
+        {"textures/concrete.jpg", nullptr}, // separators are not normalised
+        {"concrete.jpg", nullptr},
+        {"detail", nullptr},
+        {"empty.bin", ""},
+    };
+    for (const Case& c : cases) {
+        TMemoryStream stream;
+        EXPECT_EQ(package.ExtractFile(c.name, stream), c.contents != nullptr) << c.name;
+        if (c.contents != nullptr)
+            EXPECT_EQ(Contents(stream), c.contents) << c.name;
+        else
+            EXPECT_TRUE(stream.Bytes.empty()) << c.name;
+    }
+}
+
+TEST(Package, ExtractWritesAtThePositionAndRewinds) {
+    TScratchFolder folder;
+    folder.Write("test.dat", BuildPackage({{"x", ".bin", "", Text("XYZ")}}));
+    TVirtualFileSystem package;
+    package.OpenPackage(folder / "test.dat");
+    TMemoryStream stream(Text("abcdef"));
+    stream.Position = 2;
+    ASSERT_TRUE(package.ExtractFile("x.bin", stream));
+    EXPECT_EQ(Contents(stream), "abXYZf");
+    EXPECT_EQ(stream.Position, 0u);
+}
+
+TEST(Package, DirectoryLargerThanTheFirstReadIsRead) {
+    TScratchFolder folder;
+    std::vector<TTestEntry> entries;
+    for (int i = 0; i < 2000; ++i)
+        entries.push_back(
+            {"entry" + std::to_string(i) + std::string(60, 'x'), ".bin", "folder/", Text(std::to_string(i))});
+    folder.Write("big.dat", BuildPackage(entries));
+    TVirtualFileSystem package;
+    package.OpenPackage(folder / "big.dat");
+    ASSERT_EQ(package.Files.size(), 2000u);
+    TMemoryStream stream;
+    ASSERT_TRUE(package.ExtractFile(entries[1999].FileDir + entries[1999].FileName + ".bin", stream));
+    EXPECT_EQ(Contents(stream), "1999");
+}
+
+TEST(Package, MalformedDirectoriesRaiseAndKeepTheEarlierPackage) {
+    TScratchFolder folder;
+    folder.Write("good.dat", BuildPackage({{"a", ".bin", "", Text("A")}}));
+    struct Case {
+        const char* what;
+        TBytes bytes;
+        std::size_t offset;
+    };
+    const Case cases[] = {
+        {"negative count", Directory([](TTaggedWriter& w) { w.WriteInteger(-1); }), 0},
+        {"count above 32767", Directory([](TTaggedWriter& w) { w.WriteInteger(32768); }), 0},
+        {"empty file", {}, 0},
+        {"cut inside an entry", Directory([](TTaggedWriter& w) {
+             w.WriteInteger(1);
+             w.WriteString("name");
+             w.WriteString(".ext");
+         }),
+         14},
+        {"a Boolean where the size belongs", Directory([](TTaggedWriter& w) {
+             w.WriteInteger(1);
+             w.WriteString("n");
+             w.WriteString("");
+             w.WriteString("");
+             w.WriteInteger(20);
+             w.WriteBoolean(true);
+         }),
+         11},
+        {"count larger than the entries", Directory([](TTaggedWriter& w) { w.WriteInteger(30000); }), 3},
+    };
+    for (const Case& c : cases) {
+        TVirtualFileSystem package;
+        package.OpenPackage(folder / "good.dat");
+        folder.Write("bad.dat", c.bytes);
+        try {
+            package.OpenPackage(folder / "bad.dat");
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const ETaggedReadError& error) {
+            EXPECT_EQ(error.Offset, c.offset) << c.what << ": " << error.what();
+            EXPECT_NE(std::string(error.what()).find("bad.dat"), std::string::npos) << error.what();
+        }
+        ASSERT_EQ(package.Files.size(), 1u) << c.what;
+        TMemoryStream stream;
+        EXPECT_TRUE(package.ExtractFile("a.bin", stream)) << c.what;
+    }
+
+    // A missing package file changes nothing and says nothing.
+    TVirtualFileSystem package;
+    package.OpenPackage(folder / "good.dat");
+    EXPECT_NO_THROW(package.OpenPackage(folder / "missing.dat"));
+    EXPECT_EQ(package.Files.size(), 1u);
+}
+
+TEST(Package, EntriesOutsideThePackageCannotBeExtracted) {
+    TScratchFolder folder;
+    TTaggedWriter writer;
+    writer.WriteInteger(4);
+    const std::pair<std::int32_t, std::int32_t> entries[] = {{90, 5}, {0x7FFFFFF0, 1}, {10, -1}, {0, 10000}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        writer.WriteString("e" + std::to_string(i));
+        writer.WriteString("");
+        writer.WriteString("");
+        writer.WriteInteger(entries[i].first);
+        writer.WriteInteger(entries[i].second);
+    }
+    TBytes bytes = writer.Bytes();
+    bytes.resize(100, 'z');
+    // Offset 2^31 needs the 64-bit tag.
+    const std::uint8_t far[] = {0x13, 0, 0, 0, 0x80, 0, 0, 0, 0};
+    TTaggedWriter high;
+    high.WriteInteger(1);
+    high.WriteString("high");
+    high.WriteString("");
+    high.WriteString("");
+    high.WriteRaw(far, sizeof far);
+    high.WriteInteger(1);
+    folder.Write("bad.dat", bytes);
+    folder.Write("high.dat", high.Bytes());
+
+    TVirtualFileSystem package;
+    package.OpenPackage(folder / "bad.dat");
+    TMemoryStream stream;
+    EXPECT_TRUE(package.ExtractFile("e0", stream));
+    EXPECT_EQ(Contents(stream), "zzzzz");
+    for (const char* name : {"e1", "e2", "e3"}) {
+        TMemoryStream untouched;
+        EXPECT_THROW(package.ExtractFile(name, untouched), EPackageError) << name;
+        EXPECT_TRUE(untouched.Bytes.empty());
+    }
+    package.OpenPackage(folder / "high.dat");
+    try {
+        package.ExtractFile("high", stream);
+        ADD_FAILURE() << "offset 2^31 extracted";
+    } catch (const EPackageError& error) {
+        EXPECT_NE(std::string(error.what()).find("offset 2147483648"), std::string::npos) << error.what();
+    }
+}
+
+namespace {
+
+class LoadTextureTest : public GLTestContext {
+protected:
+    void SetUp() override {
+        GLTestContext::SetUp();
+        Folder = std::make_unique<TScratchFolder>(true);
+    }
+    void TearDown() override {
+        Manager.reset();
+        Folder.reset();
+        GLTestContext::TearDown();
+    }
+    // Makes an image with ImageMagick and returns its bytes.
+    TBytes Image(const std::string& options, const std::string& name) {
+        EXPECT_TRUE(Convert(options + " " + name));
+        TBytes bytes = FileContents(name);
+        std::filesystem::remove(name);
+        return bytes;
+    }
+    void Open(const std::vector<TTestEntry>& entries) {
+        Folder->Write("vorkatt.dat", BuildPackage(entries));
+        Package.OpenPackage("vorkatt.dat");
+    }
+
+    std::unique_ptr<TScratchFolder> Folder;
+    TVirtualFileSystem Package;
+    std::unique_ptr<TTextureManager> Manager = std::make_unique<TTextureManager>();
+};
+
+} // namespace
+
+TEST_F(LoadTextureTest, PngIsProbedFirstAndPackageEntriesAreRegisteredInCapitals) {
+    const TBytes png = Image("-size 4x4 xc:red", "x.png"), jpg = Image("-size 8x8 xc:blue", "x.jpg");
+    Open({{"detail", ".jpg", "", jpg}, {"detail", ".png", "", png}});
+    ASSERT_TRUE(Package.LoadTexture("detail", *Manager, false));
+    ASSERT_EQ(Manager->Names.size(), 1u);
+    EXPECT_EQ(Manager->Names[0], "DETAIL");
+    EXPECT_EQ(Manager->GetTextureInfo("detail", TextureInfoWidth), 4); // the PNG
+    EXPECT_EQ(Manager->GetTextureInfo("detail", TextureInfoFormat), GL_RGBA);
+
+    // With the JPEG lying loose on disk the PNG entry still comes first, from the package.
+    Folder->Write("detail.jpg", jpg);
+    ASSERT_TRUE(Package.LoadTexture("detail", *Manager, false));
+    EXPECT_EQ(Manager->Names.back(), "DETAIL");
+    EXPECT_EQ(Manager->GetTextureInfo("detail", TextureInfoWidth), 4);
+}
+
+TEST_F(LoadTextureTest, LooseFileGoesThroughAddTextureAndLeavesThePackageAlone) {
+    const TBytes png = Image("-size 6x6 xc:green", "x.png");
+    Open({{"concrete", ".png", "", {1, 2, 3}}}); // would not decode
+    Folder->Write("concrete.png", png);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(Package.LoadTexture("concrete", *Manager, false));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_EQ(Manager->Names.size(), 1u);
+    EXPECT_EQ(Manager->Names[0], "concrete"); // AddTexture keeps the name as given
+    EXPECT_EQ(Manager->GetTextureInfo("concrete", TextureInfoWidth), 6);
+}
+
+TEST_F(LoadTextureTest, EveryEntryKindAndTheNamesThatFindNothing) {
+    const TBytes tga = Image("-size 4x2 xc:white -type TrueColor -compress RLE", "x.tga");
+    const TBytes jpg = Image("-size 8x8 xc:blue", "x.jpg");
+    const TBytes dds =
+        Image("-size 8x8 xc:red -alpha set -define dds:compression=dxt5 -define dds:mipmaps=0", "x.dds");
+    Open({{"track", ".tga", "", tga},
+          {"sky", ".jpg", "", jpg},
+          {"skin", ".dds", "", dds},
+          {"logo", ".PNG", "", Image("-size 4x4 xc:red", "x.png")},
+          {"model", ".png", "textures/", Image("-size 2x2 xc:red", "y.png")}});
+    struct Case {
+        const char* name;
+        const char* registered;
+        GLenum format;
+    };
+    const Case cases[] = {
+        {"track", "TRACK", GL_RGB},
+        {"sky", "SKY", GL_RGB},
+        {"skin", "SKIN", GL_COMPRESSED_RGBA_S3TC_DXT5_EXT},
+        {"textures/model.png", "MODEL", GL_RGBA},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Package.LoadTexture(c.name, *Manager, false)) << c.name;
+        EXPECT_EQ(Manager->Names.back(), c.registered);
+        EXPECT_NE(Manager->TextureIDs.back(), 0u) << c.name;
+        EXPECT_EQ(Manager->TextureInfos.back().Format, c.format) << c.name;
+    }
+    // An extension in capitals finds the entry, but no decoder takes it: texture 0.
+    ASSERT_TRUE(Package.LoadTexture("logo.PNG", *Manager, false));
+    EXPECT_EQ(Manager->Names.back(), "LOGO");
+    EXPECT_EQ(Manager->TextureIDs.back(), 0u);
+
+    const std::size_t registered = Manager->Names.size();
+    for (const char* name : {"missing", "missing.png", "", ".png", "textures/"})
+        EXPECT_FALSE(Package.LoadTexture(name, *Manager, false)) << name;
+    EXPECT_EQ(Manager->Names.size(), registered);
+}
+
+TEST_F(LoadTextureTest, CorruptStreamEntriesRaiseAndRegisterNothing) {
+    const TBytes jpg = Image("-size 64x64 plasma:", "x.jpg");
+    Open({{"sky", ".jpg", "", TBytes(jpg.begin(), jpg.begin() + jpg.size() / 2)}});
+    EXPECT_THROW(Package.LoadTexture("sky", *Manager, false), EImageError);
+    EXPECT_TRUE(Manager->Names.empty());
+}

@@ -1,0 +1,13 @@
+// vorkatt-assets list and extract: the entries of an asset package.
+#pragma once
+
+#include "tools/AssetToolCommand.h"
+
+// list PACKAGE: one line per entry, "<offset> <size> <full name>", in directory order.
+int RunListCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& error);
+
+// extract PACKAGE NAME [OUT]: writes the first entry named NAME (letter case ignored) to OUT,
+// or to the entry's base name in the current folder. Folders and ".." in entry names are
+// never followed, and a file of that name that exists already is not replaced (OUT given
+// explicitly is replaced, atomically).
+int RunExtractCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& error);
