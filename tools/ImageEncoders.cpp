@@ -132,8 +132,18 @@ int SquishFlags(EDxtFormat format) {
     return (format == EDxtFormat::Dxt1 ? squish::kDxt1 : squish::kDxt5) | squish::kColourRangeFit;
 }
 
-std::vector<std::uint8_t> CompressLevel(const TImage& level, EDxtFormat format) {
+// DXT1 is stored opaque: libsquish would turn pixels with alpha below one half into
+// transparent black, which the skin must never show.
+TImage Opaque(const TImage& image) {
+    TImage opaque = image;
+    for (std::size_t i = 3; i < opaque.Pixels().size(); i += 4)
+        opaque.Pixels()[i] = 255;
+    return opaque;
+}
+
+std::vector<std::uint8_t> CompressLevel(const TImage& source, EDxtFormat format) {
     const int flags = SquishFlags(format);
+    const TImage& level = format == EDxtFormat::Dxt1 ? Opaque(source) : source;
     std::vector<std::uint8_t> blocks(
         static_cast<std::size_t>(squish::GetStorageRequirements(level.Width(), level.Height(), flags)));
     squish::CompressImage(level.Pixels().data(), level.Width(), level.Height(), blocks.data(), flags);

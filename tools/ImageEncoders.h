@@ -32,7 +32,7 @@ std::vector<std::uint8_t> EncodeBMP(const TImage& image);
 enum class EDxtFormat { Dxt1, Dxt5 };
 
 // DDS with every mipmap level down to 1 x 1, each compressed by libsquish. Sides must be
-// powers of two. DXT1 keeps no alpha (the picture must be opaque); DXT5 keeps it.
+// powers of two. DXT1 is stored opaque (the picture's alpha is dropped); DXT5 keeps it.
 std::vector<std::uint8_t> EncodeDDS(const TImage& image, EDxtFormat format);
 
 // What a DXT encoding of one level looks like after decoding, for previews and tests.

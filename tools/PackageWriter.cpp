@@ -53,7 +53,7 @@ TPackageEntryName SplitPackageEntryName(std::string_view fullName) {
     return parts;
 }
 
-std::vector<std::uint8_t> BuildPackage(const std::vector<TPackageEntry>& entries) {
+std::vector<std::uint8_t> WritePackage(const std::vector<TPackageEntry>& entries) {
     if (entries.size() > PackageMaxEntries)
         throw EPackageWriteError("package: " + std::to_string(entries.size()) + " entries, at most " +
                                  std::to_string(PackageMaxEntries) + " fit");
@@ -88,7 +88,8 @@ TFolderContents ReadPackageFolder(const std::filesystem::path& folder, const std
     namespace fs = std::filesystem;
     std::error_code error;
     if (!fs::is_directory(folder, error))
-        throw EPackageWriteError(folder.string() + ": not a folder");
+        throw EPackageWriteError(folder.string() +
+                                 (fs::exists(folder, error) ? ": not a folder" : ": no such folder"));
 
     TFolderContents contents;
     std::vector<std::pair<std::string, fs::path>> files; // 8-bit name, path
@@ -131,7 +132,7 @@ TFolderContents ReadPackageFolder(const std::filesystem::path& folder, const std
 
 TPackSummary PackFolder(const std::filesystem::path& folder, const std::filesystem::path& package) {
     TFolderContents contents = ReadPackageFolder(folder, package);
-    const std::vector<std::uint8_t> bytes = BuildPackage(contents.Entries);
+    const std::vector<std::uint8_t> bytes = WritePackage(contents.Entries);
     WriteFileReplacing(package, bytes);
     return {contents.Entries.size(), bytes.size(), std::move(contents.Skipped)};
 }

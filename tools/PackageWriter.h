@@ -40,7 +40,7 @@ constexpr std::uint64_t PackageMaxBytes = 0x7FFFFFFFu;
 // Directory and data, entries in the order given. Throws EPackageWriteError for an empty or
 // duplicate name (duplicates compared with A-Z folded, as the program looks names up), too
 // many entries or a package of 2^31 bytes or more.
-std::vector<std::uint8_t> BuildPackage(const std::vector<TPackageEntry>& entries);
+std::vector<std::uint8_t> WritePackage(const std::vector<TPackageEntry>& entries);
 
 struct TFolderContents {
     std::vector<TPackageEntry> Entries; // every regular file, sorted by name (byte order)

@@ -169,8 +169,8 @@ TEST(AssetGenerator, GeneratingTwiceGivesTheSameBytes) {
     ASSERT_EQ(again.size(), Assets().size());
     for (std::size_t i = 0; i < again.size(); ++i)
         EXPECT_TRUE(again[i].File.Data == Assets()[i].File.Data) << again[i].File.Name;
-    const TBytes package = BuildPackage(Files(Assets()));
-    EXPECT_EQ(Hash(BuildPackage(Files(again))), Hash(package));
+    const TBytes package = WritePackage(Files(Assets()));
+    EXPECT_EQ(Hash(WritePackage(Files(again))), Hash(package));
     std::printf("package: %zu bytes, FNV-1a %016llx\n", package.size(),
                 static_cast<unsigned long long>(Hash(package)));
 

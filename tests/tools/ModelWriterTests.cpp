@@ -1,8 +1,8 @@
-// The model writer: the file read back value by value against what was written, and the
+// The model writer, read back through the program's own model reader field by field, and the
 // models it refuses because the program could not read or draw them.
 #include "tools/ModelWriter.h"
 
-#include "assets/TaggedValues.h"
+#include "assets/glBinaryModel.h"
 
 #include <gtest/gtest.h>
 
@@ -16,63 +16,65 @@ TModelMesh Triangle(const std::string& name) {
     mesh.Name = name;
     TModelMaterial material;
     material.Color = {0.1f, 0.2f, 0.3f};
+    material.Unused = 7.0f;
     material.Opacity = 0.5f;
     material.Specular = {0.4f, 0.5f, 0.6f};
     material.Emission = {0.7f, 0.8f, 0.9f};
     material.TextureFile = "tex/skin.dds";
-    mesh.Materials = {material};
-    mesh.Vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-    mesh.Faces = {{0, 2, 1}};
-    mesh.Normals = {{0, 0, -1}};
-    mesh.FaceNormals = {{0, 0, 0}};
-    mesh.TexCoords = {{0, 0}, {1, 0}, {0, 1}};
-    mesh.FaceMaterials = {0};
+    mesh.Materials = {material, material};
+    mesh.Materials[1].TextureFile = "other.png";
+    mesh.Vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    mesh.Faces = {{0, 2, 1}, {0, 3, 2}};
+    mesh.Normals = {{0, 0, -1}, {-1, 0, 0}};
+    mesh.FaceNormals = {{0, 0, 0}, {1, 1, 1}};
+    mesh.TexCoords = {{0, 0}, {1, 0}, {0, 1}, {0.5f, 0.25f}};
+    mesh.FaceMaterials = {0, 1};
     MatrixSetTranslation(mesh.Matrix, {5, 6, 7});
     return mesh;
 }
 
-template <typename T> std::vector<T> ReadBlock(TTaggedReader& reader, const char* what) {
-    std::vector<T> items(static_cast<std::size_t>(reader.ReadInteger()));
-    reader.ReadRaw(items.data(), items.size() * sizeof(T), what);
-    return items;
+bool SameVectors(const std::vector<TVector3f>& a, const std::vector<TVector3f>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(TVector3f)) == 0;
 }
 
 } // namespace
 
-TEST(ModelWriter, WritesTheLayoutValueByValue) {
+TEST(ModelWriter, ModelReaderReadsBackWhatWasWritten) {
     TModel model;
     model.Textures = {"tex/skin.dds", "track"};
     model.Meshes = {Triangle("first"), Triangle("second")};
     model.Meshes[1].TexCoords.clear();
     const std::vector<std::uint8_t> bytes = WriteModel(model);
 
-    TTaggedReader reader(bytes.data(), bytes.size());
-    ASSERT_EQ(reader.ReadInteger(), 2);
-    EXPECT_EQ(reader.ReadString(), "tex/skin.dds");
-    EXPECT_EQ(reader.ReadString(), "track");
-    ASSERT_EQ(reader.ReadInteger(), 2);
-    for (const TModelMesh& mesh : model.Meshes) {
-        ASSERT_EQ(reader.ReadInteger(), 1);
-        float values[11];
-        for (float& v : values)
-            v = reader.ReadSingle();
-        const float expected[11] = {0.1f, 0.2f, 0.3f, 0.0f, 0.5f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f};
-        EXPECT_EQ(std::memcmp(values, expected, sizeof values), 0);
-        EXPECT_EQ(reader.ReadString(), "tex/skin.dds");
-        EXPECT_EQ(reader.ReadString(), mesh.Name);
-        const auto vertices = ReadBlock<TVector3f>(reader, "vertices");
-        ASSERT_EQ(vertices.size(), 3u);
-        EXPECT_EQ(vertices[1].x, 1.0f);
-        EXPECT_EQ(ReadBlock<TTriangleCorners>(reader, "faces"), mesh.Faces);
-        EXPECT_EQ(ReadBlock<TVector3f>(reader, "normals").size(), 1u);
-        EXPECT_EQ(ReadBlock<TTriangleCorners>(reader, "face normals"), mesh.FaceNormals);
-        EXPECT_EQ((ReadBlock<std::array<float, 2>>(reader, "texture coordinates")), mesh.TexCoords);
-        EXPECT_EQ(ReadBlock<std::int32_t>(reader, "face materials"), mesh.FaceMaterials);
-        TMatrix4f matrix;
-        reader.ReadRaw(matrix.data(), sizeof matrix, "matrix");
-        EXPECT_EQ(matrix, mesh.Matrix);
+    TGLBinaryModel read;
+    EXPECT_EQ(read.ReadFromBytes(bytes.data(), bytes.size(), "test.3df"), bytes.size())
+        << "nothing left over";
+    EXPECT_EQ(read.TextureFiles, model.Textures);
+    ASSERT_EQ(read.Meshes.size(), 2u);
+    for (std::size_t m = 0; m < 2; ++m) {
+        const TModelMesh& w = model.Meshes[m];
+        const TGLBinaryMesh& r = read.Meshes[m];
+        EXPECT_EQ(r.Name, w.Name);
+        ASSERT_EQ(r.Materials.size(), 2u);
+        const TGLBinaryMeshMaterial& material = r.Materials[0];
+        const float expected[11] = {0.1f, 0.2f, 0.3f, 7.0f, 0.5f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f};
+        const float got[11] = {material.Color.x,    material.Color.y,    material.Color.z,
+                               material.Unused,     material.Opacity,    material.Specular.x,
+                               material.Specular.y, material.Specular.z, material.Emission.x,
+                               material.Emission.y, material.Emission.z};
+        EXPECT_EQ(std::memcmp(got, expected, sizeof got), 0);
+        EXPECT_EQ(r.Materials[0].TextureName, "skin") << "the base name of tex/skin.dds";
+        EXPECT_EQ(r.Materials[1].TextureName, "other");
+        EXPECT_TRUE(SameVectors(r.Vertices, w.Vertices));
+        EXPECT_EQ(r.Faces, w.Faces);
+        EXPECT_TRUE(SameVectors(r.Normals, w.Normals));
+        EXPECT_EQ(r.FaceNormals, w.FaceNormals);
+        ASSERT_EQ(r.TexCoords.size(), w.TexCoords.size());
+        for (std::size_t i = 0; i < w.TexCoords.size(); ++i)
+            EXPECT_TRUE(r.TexCoords[i].u == w.TexCoords[i][0] && r.TexCoords[i].v == w.TexCoords[i][1]);
+        EXPECT_EQ(r.FaceMaterials, w.FaceMaterials);
+        EXPECT_EQ(r.Matrix, w.Matrix);
     }
-    EXPECT_EQ(reader.Remaining(), 0u);
 }
 
 TEST(ModelWriter, RefusesMeshesTheProgramCannotReadOrDraw) {
@@ -84,13 +86,13 @@ TEST(ModelWriter, RefusesMeshesTheProgramCannotReadOrDraw) {
         {"no name", [](TModelMesh& m) { m.Name.clear(); }},
         {"no vertices", [](TModelMesh& m) { m.Vertices.clear(), m.TexCoords.clear(); }},
         {"faces without material", [](TModelMesh& m) { m.Materials.clear(); }},
-        {"vertex index past the end", [](TModelMesh& m) { m.Faces[0][2] = 3; }},
+        {"vertex index past the end", [](TModelMesh& m) { m.Faces[0][2] = 4; }},
         {"negative vertex index", [](TModelMesh& m) { m.Faces[0][0] = -1; }},
-        {"normal index past the end", [](TModelMesh& m) { m.FaceNormals[0][1] = 1; }},
-        {"face normals missing", [](TModelMesh& m) { m.FaceNormals.clear(); }},
+        {"normal index past the end", [](TModelMesh& m) { m.FaceNormals[0][1] = 2; }},
+        {"face normals missing", [](TModelMesh& m) { m.FaceNormals.pop_back(); }},
         {"texture coordinates not one per vertex", [](TModelMesh& m) { m.TexCoords.pop_back(); }},
-        {"face materials missing", [](TModelMesh& m) { m.FaceMaterials.clear(); }},
-        {"material index past the end", [](TModelMesh& m) { m.FaceMaterials[0] = 1; }},
+        {"face materials missing", [](TModelMesh& m) { m.FaceMaterials.pop_back(); }},
+        {"material index past the end", [](TModelMesh& m) { m.FaceMaterials[0] = 2; }},
     };
     for (const Case& c : cases) {
         TModel model;

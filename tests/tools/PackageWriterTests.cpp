@@ -1,48 +1,28 @@
-// The package writer: the directory layout read back value by value, the limits the program's
-// reader sets, and packing a folder (sorted, deterministic, never destroying the old package).
+// The package writer, read back through the program's own package reader: names split into
+// their three parts, offsets that find each entry's bytes, the limits the reader sets, and
+// packing a folder (sorted, deterministic, never destroying the old package).
 #include "tools/PackageWriter.h"
 
 #include "assets/FileBytes.h"
 #include "assets/TaggedValues.h"
+#include "assets/VirtualFileSystem.h"
+#include "support/AssetFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
-
 namespace {
 
-using TBytesList = std::vector<std::uint8_t>;
-
-struct TReadEntry {
-    std::string FileName, FileExt, FileDir;
-    std::int64_t Offset, Size;
-};
-
-std::vector<TReadEntry> ReadDirectory(const TBytesList& package) {
-    TTaggedReader reader(package.data(), package.size());
-    std::vector<TReadEntry> entries(static_cast<std::size_t>(reader.ReadInteger()));
-    for (TReadEntry& e : entries) {
-        e.FileName = reader.ReadString();
-        e.FileExt = reader.ReadString();
-        e.FileDir = reader.ReadString();
-        e.Offset = reader.ReadInt64();
-        e.Size = reader.ReadInt64();
-    }
-    return entries;
+std::vector<TVirtualFileHeader> Directory(const TBytes& package) {
+    TTaggedReader reader(package.data(), package.size(), "package");
+    return ParsePackageDirectory(reader);
 }
 
-class TTemporaryFolder {
-public:
-    TTemporaryFolder() {
-        char pattern[] = "/tmp/vorkatt-pack-XXXXXX";
-        Path = ::mkdtemp(pattern);
-    }
-    ~TTemporaryFolder() { std::filesystem::remove_all(Path); }
-    void Write(const std::string& name, const std::string& text) const { std::ofstream(Path / name) << text; }
-    std::filesystem::path Path;
-};
+std::vector<std::string> FullNames(const TBytes& package) {
+    std::vector<std::string> names;
+    for (const TVirtualFileHeader& header : Directory(package))
+        names.push_back(header.FullName());
+    return names;
+}
 
 } // namespace
 
@@ -65,35 +45,38 @@ TEST(PackageWriter, NamesSplitIntoTheThreeStoredParts) {
         EXPECT_EQ(parts.FileName, c.Parts.FileName) << c.Full;
         EXPECT_EQ(parts.FileExt, c.Parts.FileExt) << c.Full;
         EXPECT_EQ(parts.FileDir, c.Parts.FileDir) << c.Full;
-        EXPECT_EQ(parts.FileDir + parts.FileName + parts.FileExt, c.Full);
     }
 }
 
-TEST(PackageWriter, DirectoryOffsetsPointAtEachEntrysData) {
+TEST(PackageWriter, ThePackageReaderFindsEveryEntrysBytes) {
     const std::vector<TPackageEntry> entries = {
-        {"b.png", {1, 2, 3}}, {"tex/a.tga", {}}, {"c", TBytesList(300, 0xAB)}, {"d.dds", {9}}};
-    const TBytesList package = BuildPackage(entries);
-    const std::vector<TReadEntry> directory = ReadDirectory(package);
-    ASSERT_EQ(directory.size(), entries.size());
-    std::int64_t expectedOffset = directory.front().Offset;
+        {"b.png", {1, 2, 3}}, {"tex/a.tga", {}}, {"c", TBytes(300, 0xAB)}, {"d.dds", {9}}};
+    TScratchFolder folder;
+    folder.Write("p.dat", WritePackage(entries));
+    TVirtualFileSystem package;
+    package.OpenPackage(folder / "p.dat");
+    ASSERT_EQ(package.Files.size(), entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const TReadEntry& e = directory[i];
-        EXPECT_EQ(e.FileDir + e.FileName + e.FileExt, entries[i].Name);
-        EXPECT_EQ(e.Offset, expectedOffset) << "entries follow each other in order";
-        ASSERT_EQ(e.Size, static_cast<std::int64_t>(entries[i].Data.size()));
-        EXPECT_TRUE(std::equal(entries[i].Data.begin(), entries[i].Data.end(), package.begin() + e.Offset));
-        expectedOffset += e.Size;
+        EXPECT_EQ(package.Files[i].Header.FullName(), entries[i].Name);
+        TMemoryStream stream;
+        ASSERT_TRUE(package.ExtractFile(entries[i].Name, stream)) << entries[i].Name;
+        EXPECT_EQ(stream.Bytes, entries[i].Data) << entries[i].Name;
     }
-    EXPECT_EQ(expectedOffset, static_cast<std::int64_t>(package.size())) << "nothing after the last entry";
+    // The data follow the directory without gaps, and nothing follows the last entry.
+    const TBytes bytes = ReadFileBytes(folder / "p.dat");
+    const std::vector<TVirtualFileHeader> directory = Directory(bytes);
+    for (std::size_t i = 0; i + 1 < directory.size(); ++i)
+        EXPECT_EQ(directory[i].Offset + directory[i].Size, directory[i + 1].Offset);
+    EXPECT_EQ(directory.back().Offset + directory.back().Size, static_cast<std::int64_t>(bytes.size()));
 
-    EXPECT_EQ(BuildPackage({}), (TBytesList{0x02, 0x00})) << "an empty package is the count 0 alone";
+    EXPECT_EQ(WritePackage({}), (TBytes{0x02, 0x00})) << "an empty package is the count 0 alone";
 }
 
 TEST(PackageWriter, RefusesWhatTheProgramCouldNotRead) {
-    EXPECT_THROW(BuildPackage({{"", {1}}}), EPackageWriteError);
+    EXPECT_THROW(WritePackage({{"", {1}}}), EPackageWriteError);
     // The program compares names without letter case: the second would never be found.
     try {
-        BuildPackage({{"Track.dds", {1}}, {"track.DDS", {2}}});
+        WritePackage({{"Track.dds", {1}}, {"track.DDS", {2}}});
         FAIL() << "duplicate accepted";
     } catch (const EPackageWriteError& error) {
         EXPECT_NE(std::string(error.what()).find("track.DDS"), std::string::npos) << error.what();
@@ -101,47 +84,42 @@ TEST(PackageWriter, RefusesWhatTheProgramCouldNotRead) {
     std::vector<TPackageEntry> many(PackageMaxEntries + 1);
     for (std::size_t i = 0; i < many.size(); ++i)
         many[i].Name = std::to_string(i);
-    EXPECT_THROW(BuildPackage(many), EPackageWriteError);
+    EXPECT_THROW(WritePackage(many), EPackageWriteError);
     many.pop_back();
-    EXPECT_EQ(ReadDirectory(BuildPackage(many)).size(), PackageMaxEntries);
+    EXPECT_EQ(Directory(WritePackage(many)).size(), PackageMaxEntries)
+        << "the largest count the reader takes";
 }
 
 TEST(PackageWriter, FolderIsPackedSortedAndSkipsFoldersAndThePackage) {
-    TTemporaryFolder folder;
-    folder.Write("zeta.tga", "z");
-    folder.Write("Alpha.png", "A");
-    folder.Write("beta.jpg", "bb");
-    folder.Write("caf\xC3\xA9.png", "e"); // UTF-8 e-acute: the package stores it in the 8-bit code page
-    std::filesystem::create_directory(folder.Path / "sub");
-    folder.Write("sub/hidden.png", "h");
-    const std::filesystem::path package = folder.Path / "out.dat";
-    folder.Write("out.dat", "old package");
+    TScratchFolder folder;
+    folder.Write("zeta.tga", {'z'});
+    folder.Write("Alpha.png", {'A'});
+    folder.Write("beta.jpg", {'b', 'b'});
+    folder.Write("caf\xC3\xA9.png", {'e'}); // UTF-8 e-acute: stored in the 8-bit code page
+    std::filesystem::create_directory(folder / "sub");
+    folder.Write("sub/hidden.png", {'h'});
+    folder.Write("out.dat", {'o', 'l', 'd'});
 
-    const TPackSummary summary = PackFolder(folder.Path, package);
+    const TPackSummary summary = PackFolder(folder.Path, folder / "out.dat");
     EXPECT_EQ(summary.Entries, 4u);
     EXPECT_EQ(summary.Skipped.size(), 2u) << "the sub-folder and the package itself";
-    const TBytesList bytes = ReadFileBytes(package);
+    const TBytes bytes = ReadFileBytes(folder / "out.dat");
     EXPECT_EQ(summary.Bytes, bytes.size());
-    const std::vector<TReadEntry> directory = ReadDirectory(bytes);
-    std::vector<std::string> names;
-    for (const TReadEntry& e : directory)
-        names.push_back(e.FileDir + e.FileName + e.FileExt);
-    EXPECT_EQ(names, (std::vector<std::string>{"Alpha.png", "beta.jpg", "caf\xE9.png", "zeta.tga"}));
+    EXPECT_EQ(FullNames(bytes),
+              (std::vector<std::string>{"Alpha.png", "beta.jpg", "caf\xE9.png", "zeta.tga"}));
 
     // Packing the same folder again gives the same bytes.
-    PackFolder(folder.Path, package);
-    EXPECT_EQ(ReadFileBytes(package), bytes);
+    PackFolder(folder.Path, folder / "out.dat");
+    EXPECT_EQ(ReadFileBytes(folder / "out.dat"), bytes);
 }
 
 TEST(PackageWriter, FailedPackLeavesTheOldPackage) {
-    TTemporaryFolder folder;
-    std::filesystem::create_directory(folder.Path / "in");
+    TScratchFolder folder;
+    std::filesystem::create_directory(folder / "in");
     // A name the 8-bit code page cannot hold stops the pack before anything is written.
-    std::ofstream(folder.Path / "in" / "\xE6\x97\xA5.png") << "x";
-    const std::filesystem::path package = folder.Path / "keep.dat";
-    std::ofstream(package) << "old";
-    EXPECT_THROW(PackFolder(folder.Path / "in", package), EPackageWriteError);
-    EXPECT_THROW(PackFolder(folder.Path / "missing", package), EPackageWriteError);
-    const TBytesList old = ReadFileBytes(package);
-    EXPECT_EQ(std::string(old.begin(), old.end()), "old");
+    folder.Write("in/\xE6\x97\xA5.png", {'x'});
+    folder.Write("keep.dat", {'o', 'l', 'd'});
+    EXPECT_THROW(PackFolder(folder / "in", folder / "keep.dat"), EPackageWriteError);
+    EXPECT_THROW(PackFolder(folder / "missing", folder / "keep.dat"), EPackageWriteError);
+    EXPECT_EQ(ReadFileBytes(folder / "keep.dat"), (TBytes{'o', 'l', 'd'}));
 }
