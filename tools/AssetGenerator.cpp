@@ -89,13 +89,23 @@ std::vector<TGeneratedAsset> GenerateAssets() {
     return assets;
 }
 
-std::vector<TPackageEntry> WriteAssetFiles(const std::vector<TGeneratedAsset>& assets,
-                                           const std::filesystem::path& folder) {
-    std::filesystem::create_directories(folder);
-    std::vector<TPackageEntry> files;
-    for (const TGeneratedAsset& asset : assets) {
-        WriteFileReplacing(folder / asset.File.Name, asset.File.Data);
-        files.push_back(asset.File);
+void WriteAssetFiles(const std::vector<TGeneratedAsset>& assets, const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::exists(folder, error)) {
+        if (!fs::is_directory(folder, error))
+            throw EPackageWriteError(folder.string() + ": not a folder");
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            const bool generated =
+                std::any_of(assets.begin(), assets.end(),
+                            [&](const TGeneratedAsset& asset) { return asset.File.Name == name; });
+            if (!generated || !entry.is_regular_file(error))
+                throw EPackageWriteError(folder.string() + ": holds " + name +
+                                         ", which the generator does not write; give it a folder of its own");
+        }
     }
-    return files;
+    fs::create_directories(folder);
+    for (const TGeneratedAsset& asset : assets)
+        WriteFileReplacing(folder / asset.File.Name, asset.File.Data);
 }

@@ -20,6 +20,7 @@ struct TGeneratedAsset {
 // Every asset, sorted by entry name (the order `pack` gives a folder of them).
 std::vector<TGeneratedAsset> GenerateAssets();
 
-// Writes each asset's file into `folder` (created if needed) and returns the files.
-std::vector<TPackageEntry> WriteAssetFiles(const std::vector<TGeneratedAsset>& assets,
-                                           const std::filesystem::path& folder);
+// Writes each asset's file into `folder` (created if needed), so that packing the folder gives
+// the package. Throws EPackageWriteError, before writing anything, when the folder holds
+// anything but files of the assets' names: they would be packed too.
+void WriteAssetFiles(const std::vector<TGeneratedAsset>& assets, const std::filesystem::path& folder);

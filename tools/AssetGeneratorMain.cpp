@@ -1,5 +1,5 @@
-// vorkatt-assetgen: builds every asset procedurally, writes the files into a folder and packs
-// that folder into the package. The build runs it to make build/run/vorkatt.dat.
+// vorkatt-assetgen: builds every asset procedurally, writes the files into a folder of their own
+// and packs that folder into the package. The build runs it to make build/run/vorkatt.dat.
 //
 //   vorkatt-assetgen FOLDER PACKAGE [--preview PREVIEW_FOLDER]
 //
@@ -38,12 +38,6 @@ int main(int argc, char** argv) {
         const TPackSummary summary = PackFolder(folder, package);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!summary.Skipped.empty() || summary.Entries != assets.size()) {
-            std::fprintf(
-                stderr, "vorkatt-assetgen: %s holds files the generator did not write; use an empty folder\n",
-                folder.c_str());
-            return 1;
-        }
         std::printf("vorkatt-assetgen: %zu assets, %s of %llu bytes, in %.2f s\n", summary.Entries,
                     package.c_str(), static_cast<unsigned long long>(summary.Bytes), seconds);
         if (!preview.empty()) {

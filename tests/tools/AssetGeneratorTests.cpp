@@ -12,6 +12,7 @@
 #include "assets/VirtualFileSystem.h"
 #include "assets/glBinaryModel.h"
 #include "render/glConnectivity.h"
+#include "support/AssetFiles.h"
 #include "tools/AssetGenerator.h"
 #include "tools/ImageEncoders.h"
 #include "tools/InfoCommand.h"
@@ -236,6 +237,20 @@ TEST(AssetGenerator, GeneratingTwiceGivesTheSameBytes) {
     const std::filesystem::path built = BuiltPackage();
     ASSERT_TRUE(std::filesystem::exists(built)) << built;
     EXPECT_EQ(Hash(ReadFileBytes(built)), Hash(package)) << built;
+}
+
+// Packing the generator's folder must give exactly the generated package: a folder holding
+// anything else is refused before a file is written.
+TEST(AssetGenerator, WritesOnlyIntoAFolderOfItsOwn) {
+    const TScratchFolder folder;
+    folder.Write("notes.txt", {'x'});
+    EXPECT_THROW(WriteAssetFiles(Assets(), folder.Path), EPackageWriteError);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path), {}), 1);
+
+    WriteAssetFiles(Assets(), folder / "fresh");
+    WriteAssetFiles(Assets(), folder / "fresh"); // again over its own files
+    PackFolder(folder / "fresh", folder / "v.dat");
+    EXPECT_EQ(Hash(ReadFileBytes(folder / "v.dat")), Hash(WritePackage(Files(Assets()))));
 }
 
 TEST(AssetRoundTrip, PackageReaderFindsEveryEntryWithItsBytes) {
