@@ -4,6 +4,7 @@
 #include "assets/FileBytes.h"
 #include "assets/Windows1252.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -194,6 +195,16 @@ void TTaggedWriter::WriteInteger(std::int32_t value) {
         Bytes_.push_back(TagInt32);
         WriteLittleEndian(static_cast<std::uint32_t>(value), 4);
     }
+}
+
+void TTaggedWriter::WriteInt64(std::int64_t value) {
+    Bytes_.push_back(TagInt64);
+    WriteLittleEndian(static_cast<std::uint64_t>(value), 8);
+}
+
+void TTaggedWriter::WriteSingle(float value) {
+    Bytes_.push_back(TagSingle);
+    WriteLittleEndian(std::bit_cast<std::uint32_t>(value), 4);
 }
 
 void TTaggedWriter::WriteString(std::string_view text) {

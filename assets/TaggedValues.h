@@ -93,6 +93,8 @@ class TTaggedWriter {
 public:
     void WriteBoolean(bool value);
     void WriteInteger(std::int32_t value); // the smallest of tags 2, 3, 4 that holds the value
+    void WriteInt64(std::int64_t value);   // always tag 19, so that its size does not depend on the value
+    void WriteSingle(float value);         // tag 15
     // Plain ASCII text as tag 6 (up to 255 bytes) or 12; anything else as tag 20 in UTF-8.
     void WriteString(std::string_view text);
     void WriteRaw(const void* data, std::size_t count);

@@ -1,9 +1,10 @@
-// list and extract.
+// list, extract and pack.
 #include "tools/PackageCommands.h"
 
 #include "assets/FileBytes.h"
 #include "assets/TaggedValues.h"
 #include "assets/VirtualFileSystem.h"
+#include "tools/PackageWriter.h"
 
 #include <filesystem>
 
@@ -84,4 +85,19 @@ int RunExtractCommand(const std::vector<std::string>& arguments, std::ostream& o
     out << "extracted " << PrintableName(entry->Header.FullName()) << " (" << entry->Header.Size
         << " bytes) to " << target << '\n';
     return ExitSuccess;
+}
+
+int RunPackCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& error) {
+    if (arguments.size() != 2)
+        return ExitUsage;
+    try {
+        const TPackSummary summary = PackFolder(arguments[0], arguments[1]);
+        for (const std::string& skipped : summary.Skipped)
+            out << "left out " << skipped << '\n';
+        out << "packed " << summary.Entries << " files (" << summary.Bytes << " bytes) into " << arguments[1]
+            << '\n';
+        return ExitSuccess;
+    } catch (const std::exception& failure) {
+        return ReportBadFile(error, failure.what());
+    }
 }

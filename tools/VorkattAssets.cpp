@@ -1,4 +1,4 @@
-// vorkatt-assets: lists, extracts and checks the program's asset files. Each command is one
+// vorkatt-assets: lists, extracts, checks and packs the program's asset files. Each command is one
 // function (tools/*Commands.h); this table is the whole dispatcher.
 #include "tools/AssetToolCommand.h"
 #include "tools/InfoCommand.h"
@@ -20,6 +20,7 @@ const TCommandEntry Commands[] = {
     {"list", "PACKAGE", RunListCommand},
     {"extract", "PACKAGE NAME [OUT]", RunExtractCommand},
     {"info", "FILE", RunInfoCommand},
+    {"pack", "FOLDER PACKAGE", RunPackCommand},
 };
 
 int Usage() {

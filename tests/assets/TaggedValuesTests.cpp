@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,31 @@ TEST(TaggedWriter, StringsAndBooleans) {
     EXPECT_EQ(writer.Bytes()[0], 0x14);
     EXPECT_EQ(writer.Bytes()[1], 13); // 8 ASCII + 2 + 3 bytes of UTF-8
     EXPECT_EQ(ReaderOf(writer.Bytes()).ReadString(), text);
+}
+
+// Package offsets and sizes are always written as 64-bit values, so a directory's size is
+// known before the offsets are; singles are the model's floats.
+TEST(TaggedWriter, Int64AndSingleRoundTrip) {
+    EXPECT_EQ(Written([](TTaggedWriter& w) { w.WriteInt64(2147483648LL); }),
+              (Bytes{0x13, 0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(Written([](TTaggedWriter& w) { w.WriteInt64(1); }), (Bytes{0x13, 1, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Written([](TTaggedWriter& w) { w.WriteSingle(1.0f); }), (Bytes{0x0F, 0x00, 0x00, 0x80, 0x3F}));
+
+    TTaggedWriter writer;
+    const std::int64_t int64s[] = {0, -1, 5, 1LL << 40, -(1LL << 62)};
+    const float singles[] = {0.0f, -0.0f, 0.1f, -1234.5f, 3.4e38f, 1e-45f};
+    for (std::int64_t value : int64s)
+        writer.WriteInt64(value);
+    for (float value : singles)
+        writer.WriteSingle(value);
+    TTaggedReader reader = ReaderOf(writer.Bytes());
+    for (std::int64_t value : int64s)
+        EXPECT_EQ(reader.ReadInt64(), value);
+    for (float value : singles) {
+        const float read = reader.ReadSingle();
+        EXPECT_EQ(std::memcmp(&read, &value, sizeof value), 0) << value;
+    }
+    EXPECT_EQ(reader.Remaining(), 0u);
 }
 
 TEST(TaggedReader, AcceptedTagsAndConversions) {
