@@ -133,6 +133,27 @@ TEST_F(ProgramTest, LoadingPictureIsOnScreenBeforeAnyOtherTextureIsRead) {
     EXPECT_GT(Stats()["load_ms"].get<double>(), 0.0);
 }
 
+TEST_F(ProgramTest, LoadingPictureIsThePackagesPicture) {
+    ASSERT_TRUE(fs::exists(Folder / "vorkatt.dat")) << "the build makes build/run/vorkatt.dat";
+    Settings(KeyboardShadowsOn);
+    const TProgramResult result = RunProgram(Folder, {"--frames", "0", "--screenshot", "shot.png"});
+    ASSERT_EQ(result.ExitStatus, 0) << result.Stderr;
+    // The package's picture, taken out with the asset tool and decoded by ImageMagick; both
+    // scaled down to 64 x 48 so that the texture's filtering does not matter.
+    const std::string command = "cd '" + Folder.string() + "' && '" + VORKATT_BINARY_DIR +
+                                "/vorkatt-assets' extract vorkatt.dat loading.jpg expected.jpg >/dev/null && "
+                                "convert expected.jpg -resize '64x48!' -depth 8 rgb:expected.rgb && "
+                                "convert shot.png -resize '64x48!' -depth 8 rgb:shot.rgb";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const Bytes expected = ReadFileBytes(Folder / "expected.rgb"), shot = ReadFileBytes(Folder / "shot.rgb");
+    ASSERT_EQ(shot.size(), 64u * 48u * 3u);
+    ASSERT_EQ(expected.size(), shot.size());
+    double difference = 0;
+    for (std::size_t i = 0; i < shot.size(); ++i)
+        difference += std::abs(static_cast<int>(shot[i]) - static_cast<int>(expected[i]));
+    EXPECT_LT(difference / static_cast<double>(shot.size()), 4.0); // mean per channel, of 255
+}
+
 TEST_F(ProgramTest, LoadingErrorEndsARunWithFramesAfterTheMessage) {
     Settings(KeyboardShadowsOn);
     WriteFileReplacing(Folder / "vorkatt.dat",
