@@ -4,7 +4,7 @@
 #include "ProgramRun.h"
 
 #include "assets/FileBytes.h"
-#include "support/TempFolder.h"
+#include "support/AssetFiles.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -12,7 +12,7 @@
 #include <fstream>
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = TBytes;
 
 namespace {
 
@@ -53,9 +53,8 @@ protected:
                position + "\n";
     }
 
-    TTempFolder Temp{std::string("vorkatt-app-") +
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name()};
-    const fs::path& Folder = Temp.Path;
+    TScratchFolder Scratch;
+    const fs::path& Folder = Scratch.Path;
 };
 
 } // namespace
@@ -98,9 +97,7 @@ TEST_F(ProgramTest, LoadingPictureIsOnScreenBeforeAnyOtherTextureIsRead) {
     Settings(KeyboardShadowsOn);
     // Loose files come before the package's: a picture red at the top and blue at the
     // bottom, and a logo that is not a PNG, whose decoder complains when it is read.
-    const std::string make =
-        "cd '" + Folder.string() + "' && convert -size 64x64 gradient:red-blue loading.png";
-    ASSERT_EQ(std::system(make.c_str()), 0);
+    ASSERT_TRUE(Convert("-size 64x64 gradient:red-blue '" + (Folder / "loading.png").string() + "'"));
     std::ofstream(Folder / "newtonlogo.png") << "not a PNG at all";
 
     TProgramResult result =
@@ -113,12 +110,9 @@ TEST_F(ProgramTest, LoadingPictureIsOnScreenBeforeAnyOtherTextureIsRead) {
     EXPECT_LT(shown, logo) << result.Stderr;
 
     // With no frame drawn the last picture is the loading picture, filling the client area.
-    const std::string decode =
-        "cd '" + Folder.string() + "' && convert loading-shot.png -depth 8 rgb:shot.rgb";
-    ASSERT_EQ(std::system(decode.c_str()), 0);
-    const Bytes rgb = ReadFileBytes(Folder / "shot.rgb");
-    ASSERT_EQ(rgb.size(), 1024u * 768u * 3u);
-    const auto pixel = [&](int x, int y) { return &rgb[(static_cast<std::size_t>(y) * 1024 + x) * 3]; };
+    const Bytes rgba = ImageMagickRGBA(Folder / "loading-shot.png");
+    ASSERT_EQ(rgba.size(), 1024u * 768u * 4u);
+    const auto pixel = [&](int x, int y) { return &rgba[(static_cast<std::size_t>(y) * 1024 + x) * 4]; };
     for (int x : {5, 512, 1018}) {
         EXPECT_GT(pixel(x, 40)[0], 200) << x; // red near the top
         EXPECT_LT(pixel(x, 40)[2], 60) << x;
@@ -140,13 +134,15 @@ TEST_F(ProgramTest, LoadingPictureIsThePackagesPicture) {
     ASSERT_EQ(result.ExitStatus, 0) << result.Stderr;
     // The package's picture, taken out with the asset tool and decoded by ImageMagick; both
     // scaled down to 64 x 48 so that the texture's filtering does not matter.
-    const std::string command = "cd '" + Folder.string() + "' && '" + VORKATT_BINARY_DIR +
-                                "/vorkatt-assets' extract vorkatt.dat loading.jpg expected.jpg >/dev/null && "
-                                "convert expected.jpg -resize '64x48!' -depth 8 rgb:expected.rgb && "
-                                "convert shot.png -resize '64x48!' -depth 8 rgb:shot.rgb";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const Bytes expected = ReadFileBytes(Folder / "expected.rgb"), shot = ReadFileBytes(Folder / "shot.rgb");
-    ASSERT_EQ(shot.size(), 64u * 48u * 3u);
+    const std::string extract = "cd '" + Folder.string() + "' && '" + VORKATT_BINARY_DIR +
+                                "/vorkatt-assets' extract vorkatt.dat loading.jpg expected.jpg >/dev/null";
+    ASSERT_EQ(std::system(extract.c_str()), 0);
+    for (const char* name : {"expected", "shot"})
+        ASSERT_TRUE(Convert("'" + (Folder / name).string() + (name[0] == 'e' ? ".jpg" : ".png") +
+                            "' -resize '64x48!' '" + (Folder / name).string() + "-small.png'"));
+    const Bytes expected = ImageMagickRGBA(Folder / "expected-small.png");
+    const Bytes shot = ImageMagickRGBA(Folder / "shot-small.png");
+    ASSERT_EQ(shot.size(), 64u * 48u * 4u);
     ASSERT_EQ(expected.size(), shot.size());
     double difference = 0;
     for (std::size_t i = 0; i < shot.size(); ++i)
@@ -204,16 +200,13 @@ TEST_F(ProgramTest, SaveAndQuitWritesTheDefaultsAndEnds) {
 TEST_F(ProgramTest, DialogPictureShowsItsControls) {
     const TProgramResult result = RunProgram(Folder, {"--frames", "2", "--screenshot", "dialog.png"});
     ASSERT_EQ(result.ExitStatus, 0) << result.Stderr;
-    // ImageMagick's reading of the picture as raw RGB.
-    const std::string command = "cd '" + Folder.string() + "' && convert dialog.png -depth 8 rgb:dialog.rgb";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const Bytes rgb = ReadFileBytes(Folder / "dialog.rgb");
-    ASSERT_EQ(rgb.size(), 265u * 390u * 3u);
+    const Bytes rgba = ImageMagickRGBA(Folder / "dialog.png");
+    ASSERT_EQ(rgba.size(), 265u * 390u * 4u);
     const auto count = [&](int x0, int y0, int x1, int y1, auto predicate) {
         int n = 0;
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) {
-                const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * 265 + x) * 3];
+                const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * 265 + x) * 4];
                 n += predicate(p[0], p[1], p[2]) ? 1 : 0;
             }
         return n;

@@ -4,7 +4,7 @@
 
 #include "assets/FileBytes.h"
 #include "platform/Joystick.h"
-#include "support/TempFolder.h"
+#include "support/AssetFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -49,8 +49,8 @@ protected:
             EXPECT_FALSE(list->Enabled);
     }
 
-    TTempFolder Temp{"vorkatt-dialog"};
-    const fs::path& Folder = Temp.Path;
+    TScratchFolder Scratch;
+    const fs::path& Folder = Scratch.Path;
     TSettingsDialog Dialog;
 };
 

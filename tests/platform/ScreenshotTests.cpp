@@ -3,11 +3,10 @@
 #include "platform/Screenshot.h"
 
 #include "assets/FileBytes.h"
+#include "support/AssetFiles.h"
 #include "support/GLTestContext.h"
-#include "support/TempFolder.h"
 
 #include <GL/gl.h>
-#include <cstdio>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -16,18 +15,9 @@ namespace {
 
 class ScreenshotFolder : public ::testing::Test {
 protected:
-    TTempFolder Temp{"vorkatt-screenshot"};
-    const fs::path& Folder = Temp.Path;
+    TScratchFolder Scratch;
+    const fs::path& Folder = Scratch.Path;
 };
-
-// ImageMagick's reading of a PNG as raw 8-bit RGB.
-std::vector<std::uint8_t> DecodeWithImageMagick(const fs::path& png) {
-    const fs::path raw = png.string() + ".rgb";
-    const std::string command = "convert '" + png.string() + "' -depth 8 'rgb:" + raw.string() + "'";
-    if (std::system(command.c_str()) != 0)
-        return {};
-    return ReadFileBytes(raw);
-}
 
 } // namespace
 
@@ -39,7 +29,14 @@ TEST_F(ScreenshotFolder, PngReadsBackWithAnotherDecoder) {
         picture.Rgb.push_back(static_cast<std::uint8_t>(i * 37 + 11));
     const fs::path file = Folder / "shot.png";
     WritePngFile(file, picture);
-    EXPECT_EQ(DecodeWithImageMagick(file), picture.Rgb);
+    const TBytes rgba = ImageMagickRGBA(file);
+    ASSERT_EQ(rgba.size(), 7u * 3u * 4u);
+    for (std::size_t i = 0; i < 7 * 3; ++i) {
+        EXPECT_EQ(rgba[i * 4 + 0], picture.Rgb[i * 3 + 0]) << i;
+        EXPECT_EQ(rgba[i * 4 + 1], picture.Rgb[i * 3 + 1]) << i;
+        EXPECT_EQ(rgba[i * 4 + 2], picture.Rgb[i * 3 + 2]) << i;
+        EXPECT_EQ(rgba[i * 4 + 3], 255) << i;
+    }
 }
 
 TEST_F(ScreenshotFolder, UnwritableFolderIsAnErrorAndEmptyPictureToo) {
