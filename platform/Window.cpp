@@ -5,7 +5,27 @@
 
 #include <SDL.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <cstring>
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitizer builds only: Mesa unloads its driver module (and the LLVM it JIT-compiles with)
+// at exit, before the leak checker reports. The driver's own allocations would then carry no
+// library names and could not be told from ours by the suppressions. Keep them loaded.
+int KeepDriverLoaded(dl_phdr_info* info, std::size_t, void*) {
+    const char* name = info->dlpi_name;
+    if (name != nullptr &&
+        (std::strstr(name, "_dri.so") != nullptr || std::strstr(name, "libLLVM") != nullptr ||
+         std::strstr(name, "libgallium") != nullptr))
+        dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
+#endif
 
 [[noreturn]] void Fail(const std::string& what) {
     throw EWindowError(what + ": " + SDL_GetError());
@@ -31,6 +51,8 @@ TPlatformWindow::TPlatformWindow(const TWindowOptions& options) {
         flags |= SDL_WINDOW_HIDDEN;
     if (options.FullScreen)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+    else if (options.Resizable)
+        flags |= SDL_WINDOW_RESIZABLE;
     const std::string title = Windows1252ToUtf8(options.Title);
     Window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.Width,
                                options.Height, flags);
@@ -59,6 +81,9 @@ TPlatformWindow::TPlatformWindow(const TWindowOptions& options) {
         throw EWindowError(
             "cannot create a double-buffered OpenGL context with 24 depth and 8 stencil bits: " + error);
     }
+#if defined(__SANITIZE_ADDRESS__)
+    dl_iterate_phdr(KeepDriverLoaded, nullptr);
+#endif
 }
 
 TPlatformWindow::~TPlatformWindow() {
@@ -73,4 +98,21 @@ void TPlatformWindow::SwapBuffers() {
 
 void TPlatformWindow::ClientSize(int& width, int& height) const {
     SDL_GL_GetDrawableSize(Window_, &width, &height);
+}
+
+void TPlatformWindow::ClientOrigin(int& x, int& y) const {
+    SDL_GetWindowPosition(Window_, &x, &y);
+}
+
+void TPlatformWindow::OuterPosition(int& left, int& top) const {
+    ClientOrigin(left, top);
+    int borderTop = 0, borderLeft = 0, borderBottom = 0, borderRight = 0;
+    if (SDL_GetWindowBordersSize(Window_, &borderTop, &borderLeft, &borderBottom, &borderRight) == 0) {
+        left -= borderLeft;
+        top -= borderTop;
+    }
+}
+
+bool TPlatformWindow::SetSwapInterval(int interval) {
+    return SDL_GL_SetSwapInterval(interval) == 0;
 }

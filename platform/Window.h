@@ -20,6 +20,7 @@ struct TWindowOptions {
     int Height = 768;
     bool FullScreen = false; // borderless at desktop size; the desktop resolution is untouched
     bool Hidden = false;
+    bool Resizable = false; // windowed only
 };
 
 class TPlatformWindow {
@@ -32,6 +33,13 @@ public:
 
     void SwapBuffers();
     void ClientSize(int& width, int& height) const;
+    // Screen position of the client area's top left pixel.
+    void ClientOrigin(int& x, int& y) const;
+    // Screen position of the window's outer top left corner (frame included; equal to the
+    // client origin when there is no frame, as without a window manager).
+    void OuterPosition(int& left, int& top) const;
+    // 0 turns vertical synchronisation off. False when the driver does not offer the call.
+    bool SetSwapInterval(int interval);
     SDL_Window* Handle() const { return Window_; }
     void* GLContext() const { return Context_; }
 

@@ -1,0 +1,118 @@
+// Start-up: the command line, the settings gate, the main window.
+#include "app/Application.h"
+
+#include "app/Camera.h"
+#include "app/CommandLine.h"
+#include "app/GLForm.h"
+#include "app/ScriptedRun.h"
+#include "app/SettingsDialogRun.h"
+#include "app/ShellState.h"
+#include "input/Settings.h"
+#include "input/SettingsDialog.h"
+#include "platform/MessageBox.h"
+#include "platform/Platform.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+std::string ApplicationTitle() {
+    return std::string("Vorkatt 2008 - ") + CreditLine;
+}
+
+std::string MainWindowCaption() {
+    return std::string("Vorkatt - Proof of concept - ") + CreditLine;
+}
+
+void ShowApplicationError(const std::string& text) {
+    ShowMessageBox(ApplicationTitle(), text, TMessageBoxKind::Error);
+}
+
+namespace {
+
+bool SettingsFileExists() {
+    std::error_code error;
+    return std::filesystem::exists(SettingsFileName, error);
+}
+
+// The main window's whole life; 0 when it ended normally.
+int RunMainWindow(const TCommandLine& line, TScriptedRun& run) {
+    try {
+        TGLForm form(line, run);
+        return form.Run() ? 0 : 1;
+    } catch (const std::exception& error) {
+        ShowApplicationError(error.what());
+        return 1;
+    }
+}
+
+int RunGate(const TCommandLine& line, TScriptedRun& run) {
+    // 1. The settings from the file, or the defaults. A file that cannot be read ends the
+    // program; it is neither repaired nor rewritten.
+    if (SettingsFileExists()) {
+        try {
+            ReadSettingsFile();
+        } catch (const std::exception& error) {
+            ShowApplicationError(
+                std::string("The settings cannot be read, so the program ends. Correct or delete "
+                            "the file to start again.\n") +
+                error.what());
+            return 1;
+        }
+    } else {
+        DefaultSettings();
+    }
+    // 2.-4. Straight to the main window, unless the first argument asks for the dialog or
+    // there is no settings file (tested again here).
+    if (!line.SettingsFirst && SettingsFileExists())
+        return RunMainWindow(line, run);
+    // 5. Settings first: the main window only ever runs on settings read from the file.
+    TSettingsDialog dialog;
+    dialog.FormCreate();
+    dialog.ShowSettingsInDialog();
+    TModalResult result;
+    try {
+        result = RunSettingsDialog(dialog, run);
+    } catch (const std::exception& error) {
+        ShowApplicationError(error.what());
+        return 1;
+    }
+    if (result == TModalResult::Ok)
+        return RunMainWindow(line, run);
+    return 0;
+}
+
+} // namespace
+
+int RunVorkatt(const std::vector<std::string>& arguments) {
+    TCommandLine line;
+    try {
+        line = ParseCommandLine(arguments);
+    } catch (const ECommandLineError& error) {
+        std::fprintf(stderr, "vorkatt: %s\n%s", error.what(), UsageText().c_str());
+        return 2;
+    }
+    if (line.Help) {
+        std::fputs(HelpText().c_str(), stdout);
+        return 0;
+    }
+    std::optional<TScriptedRun> run;
+    try {
+        run.emplace(line);
+    } catch (const EScriptError& error) {
+        std::fprintf(stderr, "vorkatt: %s\n", error.what());
+        return 2;
+    }
+    PlatformInit(ApplicationTitle());
+    int status = RunGate(line, *run);
+
+    run->Stats.CameraRotation = CameraRotation;
+    run->Stats.CameraZoom = CameraZoom;
+    run->Stats.PhysicsPaused = PhysicsPaused;
+    run->Stats.DebugDraw = DebugDraw;
+    run->Stats.Shadows = Settings.Shadows;
+    if (!run->Finish() && status == 0)
+        status = 1;
+    PlatformQuit();
+    return status;
+}

@@ -1,0 +1,33 @@
+// The camera that orbits the followed tank: turned by dragging with the right mouse button
+// (the cursor wraps at the window's edges so a drag never runs out of screen) and moved
+// nearer or farther with the wheel. The frame loop applies it as
+//   translate(0, 0, CameraZoom) * rotate(x) * rotate(y) * rotate(z) * translate(-hull position);
+// the sky uses the three rotations alone. Nothing clamps any value.
+#pragma once
+
+#include "platform/Events.h"
+#include "render/glMath.h"
+
+extern TVector3f CameraRotation; // degrees: x pitch, y yaw, z (never changed after creation)
+extern float CameraZoom;         // along the view axis; the eye is -CameraZoom from the target
+
+struct TScreenPoint {
+    int x, y;
+};
+extern TScreenPoint LastMousePos; // the cursor's screen position at the previous mouse move
+
+constexpr float OrbitDegreesPerPixel = 0.25f;
+constexpr float ZoomPerWheelUnit = 0.01f; // one notch of 120 moves the camera by 1.2
+
+// The window the cursor wraps in: outer left and top on the screen, client size.
+struct TWindowFrame {
+    int Left, Top, ClientWidth, ClientHeight;
+};
+
+// The orbit part of a mouse move: with the right button held, turns the camera by the
+// cursor's screen movement since the last move and wraps the cursor at the window's edges;
+// then always remembers where the cursor is.
+void CameraMouseMove(TShiftState shift, const TWindowFrame& frame);
+
+// A positive delta (the wheel turned away from the user) brings the camera nearer.
+void CameraMouseWheel(int wheelDelta);

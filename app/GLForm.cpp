@@ -1,0 +1,506 @@
+// The main window: creation, loading, the frame loop, the key commands and shutdown.
+#include "app/GLForm.h"
+
+#include "app/Application.h"
+#include "app/CommandLine.h"
+#include "app/ScriptedRun.h"
+#include "app/ShellState.h"
+#include "assets/VirtualFileSystem.h"
+#include "assets/glBinaryModel.h"
+#include "assets/glTextureManager.h"
+#include "input/Settings.h"
+#include "platform/BitmapFont.h"
+#include "platform/Clock.h"
+#include "platform/Environment.h"
+#include "platform/Joystick.h"
+#include "platform/Keyboard.h"
+#include "platform/Platform.h"
+#include "platform/Screenshot.h"
+#include "platform/physics/Newton.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+// The one-shot timer's interval: the first tick comes after the window has been shown.
+constexpr std::uint32_t GameLoopTimerIntervalMs = 10;
+
+// The physics world's fixed step in seconds.
+constexpr float PhysicsStepSeconds = PhysicsStepMs / 1000.0f;
+
+// Bodies whose box leaves this box are frozen.
+constexpr float WorldMin[3] = {-5000.0f, -5000.0f, -5000.0f};
+constexpr float WorldMax[3] = {5000.0f, 5000.0f, 5000.0f};
+
+// The asset package in the current folder.
+constexpr const char* PackageFileName = "vorkatt.dat";
+// The textures loading reads after the loading picture, in this order.
+constexpr const char* WorldTextures[] = {"newtonlogo", "tankterrain",           "skysphere", "concrete",
+                                         "detail",     "unit_tank_heavy_skin0", "track"};
+
+// Projection: vertical field of view in degrees and the depth range in world units.
+constexpr double FieldOfViewDegrees = 60.0, NearPlane = 1.0, FarPlane = 4096.0;
+
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+bool SameIgnoringAsciiCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+}
+
+} // namespace
+
+int MatchingJoystickIndex(const std::string& inputDevice) {
+    const int count = JoystickCount();
+    for (int i = 0; i < count; ++i)
+        if (SameIgnoringAsciiCase(JoystickName(i), inputDevice))
+            return i;
+    return -1;
+}
+
+TGLForm::TGLForm(const TCommandLine& commandLine, TScriptedRun& run) : Run_(run) {
+    QuitRequested = false;
+    // 1. The light the shadow volumes are cast from.
+    ShadowLight = TVector4f{0.0f, 25.0f, 0.0f, 0.0f};
+    // 2.-3. "-fullscreen" holds for this run only; the settings file is not changed.
+    if (commandLine.FullScreen)
+        Settings.FullScreen = true;
+    // 4. The performance counter's frequency, read once.
+    PerformanceFrequency_ = PerformanceFrequency();
+    // 5. The camera's start.
+    CameraRotation = TVector3f{45.0f, 45.0f, 0.0f};
+
+    // 6.-9. The window with its double-buffered context, 24 depth and 8 stencil bits (the
+    // shadow passes need the stencil), made current.
+    TWindowOptions options;
+    options.Title = MainWindowCaption();
+    options.Width = 1024;
+    options.Height = 768;
+    options.FullScreen = Settings.FullScreen;
+    options.Resizable = true;
+    Window_ = std::make_unique<TPlatformWindow>(options);
+    Run_.Stats.Windows.push_back("main");
+    if (const GLubyte* renderer = glGetString(GL_RENDERER))
+        Run_.Stats.GLRenderer = reinterpret_cast<const char*>(renderer);
+
+    // 10. Initial GL state. The light's position is given while the model-view matrix is the
+    // identity, so it sits at the eye and moves with the camera.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    const GLfloat lightPosition[] = {0.0f, 0.0f, 0.0f, 1.0f};
+    const GLfloat lightAmbient[] = {0.6f, 0.6f, 0.6f, 1.0f};
+    const GLfloat lightDiffuse[] = {0.8f, 0.8f, 0.8f, 1.0f};
+    glLightfv(GL_LIGHT0, GL_POSITION, lightPosition);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, lightAmbient);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, lightDiffuse);
+    glEnable(GL_COLOR_MATERIAL);
+    // 11. The overlay's font.
+    BuildFont(VORKATT_FONT_FILE);
+    // 12.
+    glDisable(GL_TEXTURE_2D);
+
+    // 13. The physics world; no step it is given is longer than 1/60 s (ours are 12 ms).
+    PhysicsWorld = NewtonCreate(nullptr, nullptr);
+    NewtonSetMinimumFrameRate(PhysicsWorld, 60.0f);
+    // 14. The texture registry, which models register their textures with too.
+    TextureManager = new TTextureManager();
+    ModelTextureManager = TextureManager;
+    // 15. Model textures that are not registered yet are looked for beside the program.
+    ModelTexturePath = ProgramFolder();
+    // 16. The package reader; loading opens it.
+    PackageFS = new TVirtualFileSystem();
+
+    // 17. Arm the one-shot timer; it fires once the message loop has shown the window.
+    GameLoopTimerEnabled_ = true;
+    // 18. No waiting for the display's retrace; a driver without the call simply keeps its own.
+    Window_->SetSwapInterval(0);
+}
+
+TGLForm::~TGLForm() {
+    // 1.-2. The octree and the tanks are freed here, in this order, once their units exist.
+
+    // 3. The texture manager (its textures go while the context is still current), then
+    // the package reader.
+    ModelTextureManager = nullptr;
+    delete TextureManager;
+    TextureManager = nullptr;
+    delete PackageFS;
+    PackageFS = nullptr;
+
+    // 4. The physics world, with every body, collision and joint still in it (the joints'
+    // destructor callbacks run).
+    if (PhysicsWorld != nullptr) {
+        NewtonDestroy(PhysicsWorld);
+        PhysicsWorld = nullptr;
+    }
+
+    // 5.-6. Release the rendering and device contexts (the display lists go with them).
+    Window_.reset();
+    // 7. The joystick, then the joystick library.
+    if (OpenJoystick != nullptr) {
+        JoystickClose(OpenJoystick);
+        OpenJoystick = nullptr;
+    }
+    if (JoystickStarted_)
+        JoystickQuit();
+}
+
+void TGLForm::BuildFont(const std::string& fontFile) {
+    // DejaVu Sans at a 12-pixel cell height, as the overlay's text was laid out for.
+    FontListBase = BuildBitmapFont(fontFile, 12);
+}
+
+TFormEvents TGLForm::Handlers() {
+    // An error raised by a handler is shown and the loop goes on.
+    const auto guarded = [](auto&& action) {
+        try {
+            action();
+        } catch (const std::exception& error) {
+            ShowApplicationError(error.what());
+        }
+    };
+    TFormEvents events;
+    events.KeyPress = [this, guarded](char key) { guarded([&] { FormKeyPress(key); }); };
+    events.KeyDown = [this, guarded](int key, bool repeat) { guarded([&] { FormKeyDown(key, repeat); }); };
+    events.MouseDown = [this, guarded](TMouseButton button, TShiftState shift, int x, int y) {
+        guarded([&] { FormMouseDown(button, shift, x, y); });
+    };
+    events.MouseUp = [this, guarded](TMouseButton button, TShiftState shift, int x, int y) {
+        guarded([&] { FormMouseUp(button, shift, x, y); });
+    };
+    events.MouseMove = [this, guarded](TShiftState shift, int x, int y) {
+        guarded([&] { FormMouseMove(shift, x, y); });
+    };
+    events.MouseWheel = [this, guarded](TShiftState shift, int delta, int x, int y) {
+        guarded([&] { FormMouseWheel(shift, delta, x, y); });
+    };
+    events.Close = [this] { FormClose(); };
+    return events;
+}
+
+bool TGLForm::Run() {
+    const TFormEvents events = Handlers();
+    const std::uint32_t armedAt = TimeGetTime();
+    while (!QuitRequested) {
+        ProcessPendingEvents(events);
+        if (QuitRequested)
+            break;
+        if (GameLoopTimerEnabled_) {
+            if (TimeGetTime() - armedAt >= GameLoopTimerIntervalMs)
+                GameLoopTimerTimer();
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        // Loading or a frame failed: the window stays open showing what was last drawn until
+        // it is closed, except in a run with --frames, which must not wait for a person.
+        if (Failed_ && Run_.HasFrameLimit())
+            break;
+        WaitAndProcessEvents(events);
+    }
+    return !Failed_;
+}
+
+void TGLForm::FormClose() {
+    QuitRequested = true;
+}
+
+void TGLForm::GameLoopTimerTimer() {
+    // 1. The timer never fires again, so a failed step is not retried.
+    GameLoopTimerEnabled_ = false;
+    try {
+        LoadWorld();
+        RunFrameLoop();
+    } catch (const std::exception& error) {
+        Failed_ = true;
+        ShowApplicationError(error.what());
+    }
+}
+
+void TGLForm::LoadWorld() {
+    // 2.-3. The package (a missing one leaves only loose files), then the loading picture.
+    PackageFS->OpenPackage(PackageFileName);
+    PackageFS->LoadTexture("loading", *TextureManager, false);
+    // 4. The picture fills the client area and is on the screen before any other texture
+    // is read. The projection stays orthographic and lighting off until the first frame.
+    DrawLoadingScreen();
+    DebugOutput("loading: loading picture shown");
+    // 5. The world's textures; one that is missing is simply not there.
+    for (const char* name : WorldTextures)
+        PackageFS->LoadTexture(name, *TextureManager, false);
+    DebugOutput("loading: textures loaded");
+
+    // 6.-9. Terrain triangles and body, terrain octree, sky list: plug in with the terrain,
+    // the octree and the scene passes.
+
+    // 10.-11. The world's box and the material groups (the tank's is made before the tank).
+    NewtonSetWorldSize(PhysicsWorld, WorldMin, WorldMax);
+    DefaultMaterialGroup = NewtonMaterialGetDefaultGroupID(PhysicsWorld);
+    TankMaterialGroup = NewtonMaterialCreateGroupID(PhysicsWorld);
+
+    // 12. The tank: plugs in with the tracked tank.
+
+    // 13. The first frame owes the physics only the time since the end of loading.
+    FollowedTank = 0;
+    LastFrameTime = TimeGetTime();
+    PhysicsClock = 0.0f;
+
+    // 14. The terrain body into the default material group: plugs in with the terrain.
+
+    // 15.-16. The exact solver and friction models, and the world's box once more.
+    NewtonSetSolverModel(PhysicsWorld, 0);
+    NewtonSetFrictionModel(PhysicsWorld, 0);
+    NewtonSetWorldSize(PhysicsWorld, WorldMin, WorldMax);
+
+    // 17. The joystick named in the settings, letter case ignored; the library stays running
+    // until the window is destroyed. With the keyboard or no match nothing is opened.
+    JoystickStarted_ = JoystickInit();
+    if (JoystickStarted_) {
+        const int index = MatchingJoystickIndex(Settings.InputDevice);
+        if (index >= 0)
+            OpenJoystick = JoystickOpen(index);
+    }
+    DebugOutput(std::string("loading: joystick ") + (OpenJoystick != nullptr ? "opened" : "none"));
+    DebugOutput("loading: done");
+}
+
+void TGLForm::DrawLoadingScreen() {
+    glDisable(GL_LIGHTING);
+    glColor3f(1.0f, 1.0f, 1.0f);
+    glDisable(GL_DEPTH_TEST);
+    int width = 0, height = 0;
+    Window_->ClientSize(width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glViewport(0, 0, width, height);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glOrtho(0.0, 1.0, 1.0, 0.0, -1.0, 1.0); // x 0..1 left to right, y 0..1 top to bottom
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    TextureManager->DrawTexture("loading", 0.0f, 0.0f, 0.0f, 1.0f, 1.0f);
+    glEnable(GL_DEPTH_TEST);
+    ShowPicture(false);
+}
+
+void TGLForm::RunFrameLoop() {
+    // 18. One frame, then all pending events, until a close request handled there.
+    const TFormEvents events = Handlers();
+    int clientLeft = 0, clientTop = 0;
+    while (true) {
+        if (Run_.FrameLimitReached()) {
+            FormClose(); // as if the window were closed
+        } else {
+            Window_->ClientOrigin(clientLeft, clientTop);
+            Run_.ApplyBeforeNextFrame(events, clientLeft, clientTop);
+        }
+        if (QuitRequested)
+            break;
+        const std::uint64_t started = PerformanceCounter();
+        RenderFrame();
+        ProcessPendingEvents(events);
+        const double frameMs =
+            static_cast<double>(PerformanceCounter() - started) * 1000.0 / PerformanceFrequency_;
+        Run_.FrameShown(frameMs, true);
+    }
+}
+
+void TGLForm::RenderFrame() {
+    // 1. Every tank's shadow volumes, also with shadows off: plugs in with the tank drawing.
+
+    // 2.
+    const std::uint64_t t0 = PerformanceCounter();
+
+    // 3. The physics clock. A pause owes nothing, and leaving it causes no burst of steps.
+    const std::optional<float> fixedMs = Run_.FixedFrameMs();
+    if (!PhysicsPaused)
+        PhysicsClock += fixedMs ? *fixedMs : static_cast<float>(TimeGetTime() - LastFrameTime);
+    LastFrameTime = TimeGetTime();
+
+    // 4. The projection for the client size read anew (a resized window is followed at
+    // once). A client area of no height keeps its width as the aspect.
+    int width = 0, height = 0;
+    Window_->ClientSize(width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glViewport(0, 0, width, height);
+    gluPerspective(FieldOfViewDegrees, static_cast<double>(width) / std::max(height, 1), NearPlane, FarPlane);
+
+    // 5.-7.
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    FollowedTank = 0;
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+
+    // 8. The sky pass (the sky sphere turned by the camera's three rotations only): plugs in
+    // with the scene passes.
+
+    // 9. The camera.
+    glTranslatef(0.0f, 0.0f, CameraZoom);
+    glRotatef(CameraRotation.x, 1.0f, 0.0f, 0.0f);
+    glRotatef(CameraRotation.y, 0.0f, 1.0f, 0.0f);
+    glRotatef(CameraRotation.z, 0.0f, 0.0f, 1.0f);
+    // 10.
+    glEnable(GL_LIGHTING);
+
+    // 11. Follow the hull of Tanks[FollowedTank] (translate by minus its position and store
+    // it in CameraTarget): plugs in with the tracked tank. Without a tank nothing moves and
+    // CameraTarget keeps its value.
+
+    // 12.-13. The view frustum update, then the scene: the shadow path when Settings.Shadows
+    // is on, one lit RenderScene otherwise: plug in with the frustum, the scene passes and
+    // the shadow volumes.
+
+    // 14.
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glColor3f(1.0f, 1.0f, 1.0f);
+
+    // 15. Debug drawing: the collision outlines of every body in white (glBegin(GL_LINES),
+    // NewtonWorldForEachBodyDo with the body drawing callback, glEnd) plug in here with the
+    // track drive; then every contact marker, red at the point to blue two units along the
+    // normal.
+    if (DebugDraw) {
+        for (const TDebugContact& contact : DebugContacts) {
+            glBegin(GL_LINES);
+            glColor3f(1.0f, 0.0f, 0.0f);
+            glVertex3f(contact.Position.x, contact.Position.y, contact.Position.z);
+            glColor3f(0.0f, 0.0f, 1.0f);
+            glVertex3f(contact.Position.x + 2.0f * contact.Normal.x,
+                       contact.Position.y + 2.0f * contact.Normal.y,
+                       contact.Position.z + 2.0f * contact.Normal.z);
+            glEnd();
+        }
+    }
+
+    // 16.-17. The overlay, between pushed and popped matrices.
+    glColor3f(1.0f, 1.0f, 1.0f);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    // RenderOverlay plugs in here with the overlay.
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+
+    // 18.-19.
+    glEnable(GL_LIGHTING);
+    ShowPicture(true);
+
+    // 20. The markers drawn were those of the previous frame's steps.
+    DebugContacts.clear();
+
+    // 21. Pay the physics debt in fixed steps; the rest carries over.
+    if (!PhysicsPaused)
+        PayPhysicsClock(PhysicsClock, [this] { StepPhysics(); });
+
+    // 22. This frame's own work in hundredths of a second.
+    const std::uint64_t t1 = PerformanceCounter();
+    ControlDt = fixedMs ? *fixedMs / 10.0f
+                        : static_cast<float>(static_cast<double>(t1 - t0) / PerformanceFrequency_ * 100.0);
+
+    // 23. The key table, once per frame.
+    ReadKeyTable(KeyDown);
+    Run_.AddHeldKeys(KeyDown);
+
+    // 24. PollControls(Tanks[FollowedTank], ControlDt): plugs in with the control input.
+}
+
+void TGLForm::StepPhysics() {
+    const std::uint64_t started = PerformanceCounter();
+    NewtonUpdate(PhysicsWorld, PhysicsStepSeconds);
+    Run_.Stats.PhysicsStepMs.push_back(static_cast<double>(PerformanceCounter() - started) * 1000.0 /
+                                       PerformanceFrequency_);
+}
+
+void TGLForm::ShowPicture(bool frame) {
+    int width = 0, height = 0;
+    Window_->ClientSize(width, height);
+    if (ScreenshotRequested_ || Run_.KeepsPictures()) {
+        TScreenshot picture = ReadBackBuffer(width, height);
+        if (ScreenshotRequested_) {
+            ScreenshotRequested_ = false;
+            try {
+                const std::filesystem::path path = NextScreenshotPath(std::filesystem::current_path());
+                WritePngFile(path, picture);
+                DebugOutput("screenshot: " + path.string());
+            } catch (const std::exception& error) {
+                ShowApplicationError(error.what());
+            }
+        }
+        if (Run_.KeepsPictures())
+            Run_.KeepPicture(std::move(picture));
+    }
+    Window_->SwapBuffers();
+    if (frame)
+        Run_.MainPictureShown();
+}
+
+void TGLForm::FormKeyPress(char key) {
+    // By exact character: capitals and every other character do nothing.
+    switch (key) {
+    case VK_ESCAPE:
+        FormClose();
+        break;
+    case 'd':
+        DebugDraw = !DebugDraw;
+        break;
+    case 'p':
+        PhysicsPaused = !PhysicsPaused;
+        break;
+    case 'r':
+        // Reset Tanks[0] to its start (also while paused): plugs in with the tracked tank.
+        break;
+    case 's':
+        Settings.Shadows = !Settings.Shadows;
+        break; // in memory only, never saved
+    default:
+        break;
+    }
+}
+
+void TGLForm::FormKeyDown(int virtualKey, bool repeat) {
+    if (virtualKey == VK_F12 && !repeat)
+        ScreenshotRequested_ = true;
+    else if (virtualKey == VK_F5 && PhysicsPaused)
+        StepPhysics();
+}
+
+void TGLForm::FormMouseDown(TMouseButton, TShiftState, int, int) {
+    // Picking with the left button (a ray from the cursor through the last frame's
+    // matrices): plugs in with body picking and dragging.
+}
+
+void TGLForm::FormMouseMove(TShiftState shift, int, int) {
+    CameraMouseMove(shift, WindowFrame());
+    // The drag update of a picked body follows here with body picking and dragging.
+}
+
+void TGLForm::FormMouseUp(TMouseButton, TShiftState, int, int) {
+    // Releasing a dragged body on the left button: plugs in with body picking and dragging.
+}
+
+void TGLForm::FormMouseWheel(TShiftState, int wheelDelta, int, int) {
+    CameraMouseWheel(wheelDelta);
+}
+
+TWindowFrame TGLForm::WindowFrame() const {
+    TWindowFrame frame{};
+    Window_->OuterPosition(frame.Left, frame.Top);
+    Window_->ClientSize(frame.ClientWidth, frame.ClientHeight);
+    return frame;
+}

@@ -1,0 +1,79 @@
+// The main window, TGLForm: one OpenGL surface of 1024 x 768 client pixels (or borderless at
+// desktop size). Creating it makes the context, sets the initial GL state and light, builds
+// the bitmap font and the long-lived world objects; its one-shot timer runs the loading
+// sequence and then the frame loop until the window is closed; destroying it frees
+// everything in a fixed order. Window events reach it only between frames.
+#pragma once
+
+#include "app/Camera.h"
+#include "platform/Events.h"
+#include "platform/Window.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct TCommandLine;
+class TScriptedRun;
+
+class TGLForm {
+public:
+    // FormCreate. Throws EWindowError or EFontError when the window, a context with the
+    // depth and stencil bits the renderer needs, or the font cannot be made.
+    TGLForm(const TCommandLine& commandLine, TScriptedRun& run);
+    // FormDestroy.
+    ~TGLForm();
+    TGLForm(const TGLForm&) = delete;
+    TGLForm& operator=(const TGLForm&) = delete;
+
+    // The application's message loop for this window: shows it, lets the one-shot timer start
+    // loading and the frame loop, and returns once the window has closed. False when loading
+    // or a frame failed (the error was shown); a run with --frames then ends at once.
+    bool Run();
+
+    // Window events.
+    void FormClose();
+    void FormKeyPress(char key);
+    void FormKeyDown(int virtualKey, bool repeat); // function keys: F5 and F12
+    void FormMouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    void FormMouseMove(TShiftState shift, int x, int y);
+    void FormMouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    void FormMouseWheel(TShiftState shift, int wheelDelta, int screenX, int screenY);
+
+    // The timer's one tick: the loading sequence, then the frame loop until QuitRequested.
+    void GameLoopTimerTimer();
+    // One frame: physics clock, projection, sky, camera, scene, debug lines, overlay, swap,
+    // physics steps, key table, controls.
+    void RenderFrame();
+
+    // First of the 256 display lists of the bitmap font: list FontListBase + c draws
+    // character c (platform/BitmapFont.h).
+    std::uint32_t FontListBase = 0;
+    // The last frame's own work time in hundredths of a second, as handed to the controls.
+    float ControlDt = 0.0f;
+
+private:
+    void BuildFont(const std::string& fontFile);
+    void LoadWorld();
+    void DrawLoadingScreen();
+    void RunFrameLoop();
+    // Swaps the picture drawn to the screen, reading it back first when a screenshot wants
+    // it. frame: a frame of the loop (not the loading picture).
+    void ShowPicture(bool frame);
+    void StepPhysics();
+    TFormEvents Handlers();
+    TWindowFrame WindowFrame() const;
+
+    TScriptedRun& Run_;
+    std::unique_ptr<TPlatformWindow> Window_; // the device and rendering contexts
+    std::uint64_t PerformanceFrequency_ = 0;
+    bool GameLoopTimerEnabled_ = false;
+    bool Failed_ = false;              // loading or a frame raised an error
+    bool ScreenshotRequested_ = false; // F12: save the next picture drawn
+    bool JoystickStarted_ = false;
+};
+
+// The joystick to open for a device name: the first attached one whose name equals it with
+// ASCII capitals turned to lower case on both sides; -1 for none. The joystick library must
+// be running.
+int MatchingJoystickIndex(const std::string& inputDevice);

@@ -1,0 +1,64 @@
+// Run figures as JSON with nlohmann-json.
+#include "app/RunStats.h"
+
+#include "assets/FileBytes.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+std::optional<double> Percentile(std::vector<double> values, double fraction) {
+    if (values.empty())
+        return std::nullopt;
+    std::sort(values.begin(), values.end());
+    const auto rank = static_cast<std::size_t>(std::ceil(fraction * static_cast<double>(values.size())));
+    return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
+}
+
+namespace {
+
+nlohmann::json Optional(const std::optional<double>& value) {
+    return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+}
+
+} // namespace
+
+std::string StatsJson(const TRunStats& stats) {
+    nlohmann::json json;
+    json["frames"] = stats.Frames;
+    json["load_ms"] = Optional(stats.LoadMs);
+    json["frame_ms"] = {{"median", Optional(Percentile(stats.FrameMs, 0.5))},
+                        {"p95", Optional(Percentile(stats.FrameMs, 0.95))},
+                        {"max", Optional(Percentile(stats.FrameMs, 1.0))}};
+    const double totalMs = std::accumulate(stats.FrameMs.begin(), stats.FrameMs.end(), 0.0);
+    json["fps"] = totalMs > 0 ? nlohmann::json(1000.0 * static_cast<double>(stats.FrameMs.size()) / totalMs)
+                              : nlohmann::json(nullptr);
+    json["physics"] = {{"steps", stats.PhysicsStepMs.size()},
+                       {"step_ms_median", Optional(Percentile(stats.PhysicsStepMs, 0.5))},
+                       {"step_ms_p95", Optional(Percentile(stats.PhysicsStepMs, 0.95))}};
+    json["gl_renderer"] = stats.GLRenderer;
+    json["windows"] = stats.Windows;
+    json["camera"] = {{"rotation", {stats.CameraRotation.x, stats.CameraRotation.y, stats.CameraRotation.z}},
+                      {"zoom", stats.CameraZoom}};
+    json["paused"] = stats.PhysicsPaused;
+    json["debug_draw"] = stats.DebugDraw;
+    json["shadows"] = stats.Shadows;
+    if (stats.Tank) {
+        const TTankStats& tank = *stats.Tank;
+        json["tank"] = {{"hull_matrix", tank.HullMatrix},
+                        {"turret_current_angle", tank.TurretCurrentAngle},
+                        {"turret_target_angle", tank.TurretTargetAngle},
+                        {"left_speed", tank.LeftSpeed},
+                        {"right_speed", tank.RightSpeed},
+                        {"left_measured", tank.LeftMeasured},
+                        {"right_measured", tank.RightMeasured}};
+    }
+    return json.dump(2) + "\n";
+}
+
+void WriteStatsFile(const std::filesystem::path& path, const TRunStats& stats) {
+    const std::string text = StatsJson(stats);
+    WriteFileReplacing(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+}

@@ -1,0 +1,43 @@
+// Figures of one run, written as JSON at the end when --stats asks for them: frames, load
+// time, real frame times, physics steps, the GL renderer, the shell's state at the end and,
+// when a tank exists, the tank's.
+#pragma once
+
+#include "render/glMath.h"
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct TTankStats {
+    TMatrix4f HullMatrix{};
+    float TurretCurrentAngle = 0, TurretTargetAngle = 0; // radians
+    float LeftSpeed = 0, RightSpeed = 0;                 // commanded track speeds
+    float LeftMeasured = 0, RightMeasured = 0;           // measured at the last ground contact
+};
+
+struct TRunStats {
+    int Frames = 0;
+    std::optional<double> LoadMs;      // process start to the first frame of the main window shown
+    std::vector<double> FrameMs;       // real time of each frame loop iteration
+    std::vector<double> PhysicsStepMs; // real time of each physics step
+    std::string GLRenderer;
+    std::vector<std::string> Windows; // "settings", "main", in the order they opened
+    // The shell's state at the end.
+    TVector3f CameraRotation{};
+    float CameraZoom = 0;
+    bool PhysicsPaused = false, DebugDraw = false, Shadows = false;
+    std::optional<TTankStats> Tank;
+};
+
+// The value at the given fraction (0.5 median, 0.95 the 95th percentile) by nearest rank;
+// nothing for no values.
+std::optional<double> Percentile(std::vector<double> values, double fraction);
+
+// The JSON text of the figures.
+std::string StatsJson(const TRunStats& stats);
+
+// Throws EFileError naming the file.
+void WriteStatsFile(const std::filesystem::path& path, const TRunStats& stats);

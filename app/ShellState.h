@@ -1,0 +1,55 @@
+// The application shell's state that the other subsystems read and change: the quit request,
+// the pause and debug switches, the key table, the followed tank, the camera target and the
+// contact markers, the physics time debt and the opened joystick. One instance of each, on
+// the one thread.
+#pragma once
+
+#include "platform/Keyboard.h"
+#include "render/glMath.h"
+
+#include <cstdint>
+#include <vector>
+
+struct TJoystick;
+struct NewtonWorld;
+
+extern bool QuitRequested;      // set when the main window is asked to close; ends the frame loop
+extern bool PhysicsPaused;      // no time is owed to the physics and no step runs
+extern bool DebugDraw;          // draw collision outlines and contact markers
+extern int FollowedTank;        // index into Tanks of the tank the camera follows and the controls drive
+extern TKeyTable KeyDown;       // by virtual-key code, refreshed once per frame before the controls read it
+extern TVector4f ShadowLight;   // (0, 25, 0, 0): the light the shadow volumes are cast from
+extern TVector3f CameraTarget;  // the followed hull's position, written every frame; the octree's draw
+                                // distance is measured from it
+extern TJoystick* OpenJoystick; // the joystick named in the settings, opened by loading; nullptr for none
+
+// The physics world, created with the main window and destroyed with it (which also frees
+// every body, collision and joint in it); nullptr outside the main window's life.
+extern NewtonWorld* PhysicsWorld;
+extern int DefaultMaterialGroup; // the world's default material group (the terrain's)
+extern int TankMaterialGroup;    // the group the tank's bodies are put in
+
+// The physics clock: milliseconds owed to the physics world, paid in fixed steps.
+constexpr float PhysicsStepMs = 12.0f;
+extern float PhysicsClock;
+extern std::uint32_t LastFrameTime; // TimeGetTime() at the previous frame (first: end of loading)
+
+// A contact point recorded by the track contact callback during the physics steps; drawn as
+// a red-to-blue line when DebugDraw is on, and emptied every frame after drawing.
+struct TDebugContact {
+    TVector3f Position; // world contact point
+    TVector3f Normal;   // contact normal
+};
+extern std::vector<TDebugContact> DebugContacts;
+
+// Pays the debt: while more than one step (strictly) is owed, runs step() and takes 12 ms
+// off. The remainder, at most 12 ms, carries over. Returns the number of steps run.
+template <typename TStep> int PayPhysicsClock(float& clock, TStep step) {
+    int steps = 0;
+    while (clock > PhysicsStepMs) {
+        step();
+        clock -= PhysicsStepMs;
+        ++steps;
+    }
+    return steps;
+}

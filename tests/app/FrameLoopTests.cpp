@@ -1,0 +1,152 @@
+// The parts of the frame loop that need no window: the physics time debt, the camera's
+// orbit with its cursor wrap, the wheel, the joystick match and the run figures.
+#include "app/Camera.h"
+#include "app/GLForm.h"
+#include "app/RunStats.h"
+#include "app/ShellState.h"
+#include "platform/Cursor.h"
+#include "platform/Joystick.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+TEST(PhysicsClock, FixedStepsWhileMoreThanOneStepIsOwed) {
+    struct TCase {
+        float Owed;
+        int Steps;
+        float Left;
+    };
+    const TCase cases[] = {
+        {12.0f, 0, 12.0f}, {12.5f, 1, 0.5f}, {50.0f, 4, 2.0f}, {0.0f, 0, 0.0f}, {24.0f, 1, 12.0f}};
+    for (const TCase& c : cases) {
+        float clock = c.Owed;
+        int calls = 0;
+        EXPECT_EQ(PayPhysicsClock(clock, [&] { ++calls; }), c.Steps) << c.Owed;
+        EXPECT_EQ(calls, c.Steps);
+        EXPECT_FLOAT_EQ(clock, c.Left) << c.Owed;
+    }
+}
+
+namespace {
+
+class CameraTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UseScriptedCursor(true);
+        CameraRotation = {45.0f, 45.0f, 0.0f};
+        CameraZoom = -90.0f;
+        Move(0, 500, 400); // without the button: only remembered
+    }
+    void TearDown() override { UseScriptedCursor(false); }
+    // Puts the cursor at a screen position and sends the move.
+    void Move(TShiftState shift, int x, int y) {
+        SetCursorScreenPosition(x, y);
+        CameraMouseMove(shift, Frame);
+    }
+    TScreenPoint Cursor() {
+        TScreenPoint point;
+        CursorScreenPosition(point.x, point.y);
+        return point;
+    }
+    const TWindowFrame Frame{100, 50, 1024, 768};
+};
+
+} // namespace
+
+TEST_F(CameraTest, RightDragTurnsAQuarterDegreePerPixel) {
+    Move(ssRight, 504, 400);
+    EXPECT_FLOAT_EQ(CameraRotation.y, 46.0f);
+    Move(ssRight, 504, 404);
+    EXPECT_FLOAT_EQ(CameraRotation.x, 46.0f);
+    // Moving without the button only remembers the place: pressing it afterwards adds no jump.
+    Move(ssLeft, 700, 600);
+    Move(ssRight, 700, 600);
+    EXPECT_FLOAT_EQ(CameraRotation.x, 46.0f);
+    EXPECT_FLOAT_EQ(CameraRotation.y, 46.0f);
+    EXPECT_FLOAT_EQ(CameraRotation.z, 0.0f);
+}
+
+TEST_F(CameraTest, CursorWrapsAtTheEdgesWithoutAJump) {
+    struct TCase {
+        int X, Y;               // where the drag goes
+        int WrappedX, WrappedY; // where the cursor re-enters
+    };
+    const TCase cases[] = {
+        {100 + 14, 400, 100 + 1024 - 17, 400}, // left margin 15
+        {100 + 1024 - 14, 400, 100 + 17, 400}, // right margin 15
+        {500, 50 + 34, 500, 50 + 768 - 17},    // top margin 35
+        {500, 50 + 768 - 14, 500, 50 + 37},    // bottom margin 15
+    };
+    for (const TCase& c : cases) {
+        Move(0, 500, 400);
+        const TVector3f before = CameraRotation;
+        Move(ssRight, c.X, c.Y);
+        EXPECT_EQ(Cursor().x, c.WrappedX);
+        EXPECT_EQ(Cursor().y, c.WrappedY);
+        EXPECT_FLOAT_EQ(CameraRotation.y - before.y, (c.X - 500) * 0.25f);
+        EXPECT_FLOAT_EQ(CameraRotation.x - before.x, (c.Y - 400) * 0.25f);
+        // The next move measures from the re-entry point.
+        const TVector3f wrapped = CameraRotation;
+        Move(ssRight, c.WrappedX + 4, c.WrappedY);
+        EXPECT_FLOAT_EQ(CameraRotation.y - wrapped.y, 1.0f);
+        EXPECT_FLOAT_EQ(CameraRotation.x, wrapped.x);
+    }
+    // Just inside the margins nothing wraps.
+    Move(ssRight, 100 + 15, 50 + 35);
+    EXPECT_EQ(Cursor().x, 115);
+    EXPECT_EQ(Cursor().y, 85);
+}
+
+TEST_F(CameraTest, WheelZoomsWithoutLimit) {
+    CameraMouseWheel(120);
+    EXPECT_FLOAT_EQ(CameraZoom, -88.8f);
+    CameraMouseWheel(-240);
+    EXPECT_FLOAT_EQ(CameraZoom, -91.2f);
+    for (int notch = 0; notch < 80; ++notch)
+        CameraMouseWheel(120);
+    EXPECT_GT(CameraZoom, 0.0f); // nothing stops it going past the target
+}
+
+TEST(LoadingJoystick, NameMatchesWithAsciiCaseIgnoredAndTheLowerIndexWins) {
+    ASSERT_TRUE(JoystickInit());
+    ASSERT_EQ(JoystickAttachVirtual("Other Pad", 2, 2, 0), 0);
+    ASSERT_EQ(JoystickAttachVirtual("Game Pad \xC9", 2, 2, 0), 1);
+    ASSERT_EQ(JoystickAttachVirtual("Game Pad \xC9", 4, 4, 0), 2);
+    EXPECT_EQ(MatchingJoystickIndex("GAME pad \xC9"), 1);
+    EXPECT_EQ(MatchingJoystickIndex("game pad \xE9"), -1); // only ASCII letters fold
+    EXPECT_EQ(MatchingJoystickIndex("Game Pad"), -1);
+    EXPECT_EQ(MatchingJoystickIndex("Keyboard (no analog controls)"), -1);
+    while (JoystickCount() > 0)
+        JoystickDetachVirtual(0);
+    JoystickQuit();
+}
+
+TEST(RunStats, PercentilesByNearestRankAndTheJsonFields) {
+    EXPECT_FALSE(Percentile({}, 0.5));
+    EXPECT_EQ(Percentile({3, 1, 2}, 0.5), 2.0);
+    std::vector<double> hundred;
+    for (int i = 100; i >= 1; --i)
+        hundred.push_back(i);
+    EXPECT_EQ(Percentile(hundred, 0.95), 95.0);
+    EXPECT_EQ(Percentile(hundred, 1.0), 100.0);
+
+    TRunStats stats;
+    stats.Frames = 3;
+    stats.FrameMs = {10, 20, 30};
+    stats.PhysicsStepMs = {0.5, 0.25};
+    stats.Tank = TTankStats{};
+    stats.Tank->HullMatrix[12] = -150.0f;
+    const nlohmann::json json = nlohmann::json::parse(StatsJson(stats));
+    EXPECT_EQ(json["frames"], 3);
+    EXPECT_TRUE(json["load_ms"].is_null());
+    EXPECT_EQ(json["frame_ms"]["median"], 20.0);
+    EXPECT_EQ(json["frame_ms"]["max"], 30.0);
+    EXPECT_DOUBLE_EQ(json["fps"].get<double>(), 50.0);
+    EXPECT_EQ(json["physics"]["steps"], 2);
+    EXPECT_EQ(json["physics"]["step_ms_median"], 0.25);
+    EXPECT_EQ(json["tank"]["hull_matrix"].size(), 16u);
+    EXPECT_EQ(json["tank"]["hull_matrix"][12], -150.0);
+    for (const char* field : {"turret_current_angle", "turret_target_angle", "left_speed", "right_speed",
+                              "left_measured", "right_measured"})
+        EXPECT_TRUE(json["tank"].contains(field)) << field;
+}

@@ -1,0 +1,16 @@
+// Runs the real program in a working folder of its own, the way a user or a script would:
+// headless message boxes, its own stderr and stdout, a time limit.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct TProgramResult {
+    int ExitStatus = -1; // -1: killed or did not end in time
+    std::string Stdout;
+    std::string Stderr;
+};
+
+TProgramResult RunProgram(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& environment = {}, int timeoutSeconds = 120);

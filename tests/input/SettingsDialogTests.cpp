@@ -1,0 +1,185 @@
+// The settings dialog's logic with SDL virtual joysticks: device list, mapping lists and
+// their selections, enabled state, info label, and what each button writes and reads back.
+#include "input/SettingsDialog.h"
+
+#include "assets/FileBytes.h"
+#include "platform/Joystick.h"
+#include "support/AssetFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+class SettingsDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Holding the subsystem keeps the virtual joysticks attached while the dialog starts
+        // and stops it.
+        ASSERT_TRUE(JoystickInit());
+        Dialog.SettingsPath = Folder / "settings.dat";
+        Settings = TSettings();
+    }
+    void TearDown() override {
+        while (JoystickCount() > 0)
+            JoystickDetachVirtual(0);
+        JoystickQuit();
+    }
+    void Attach(const std::string& name, int axes, int buttons, int hats = 0) {
+        ASSERT_GE(JoystickAttachVirtual(name, axes, buttons, hats), 0);
+    }
+    void ExpectSelections(int left, int right, int turretLeft, int turretRight) {
+        EXPECT_EQ(Dialog.ComboBoxTrackLeft.ItemIndex, left);
+        EXPECT_EQ(Dialog.ComboBoxTrackRight.ItemIndex, right);
+        EXPECT_EQ(Dialog.ComboBoxTurretLeft.ItemIndex, turretLeft);
+        EXPECT_EQ(Dialog.ComboBoxTurretRight.ItemIndex, turretRight);
+    }
+    void ExpectKeyboardCaptions() {
+        EXPECT_EQ(Dialog.ComboBoxInputDevice.ItemIndex, 0);
+        EXPECT_EQ(Dialog.LabelInputDeviceInfo, "-");
+        EXPECT_EQ(Dialog.ComboBoxTrackLeft.Items, std::vector<std::string>{"Insert/Delete"});
+        EXPECT_EQ(Dialog.ComboBoxTrackRight.Items, std::vector<std::string>{"Page up/Down"});
+        EXPECT_EQ(Dialog.ComboBoxTurretLeft.Items, std::vector<std::string>{"Home"});
+        EXPECT_EQ(Dialog.ComboBoxTurretRight.Items, std::vector<std::string>{"End"});
+        ExpectSelections(0, 0, 0, 0);
+        for (const TDropDownList* list : {&Dialog.ComboBoxTrackLeft, &Dialog.ComboBoxTrackRight,
+                                          &Dialog.ComboBoxTurretLeft, &Dialog.ComboBoxTurretRight})
+            EXPECT_FALSE(list->Enabled);
+    }
+
+    TScratchFolder Scratch;
+    const fs::path& Folder = Scratch.Path;
+    TSettingsDialog Dialog;
+};
+
+} // namespace
+
+TEST_F(SettingsDialogTest, NoJoystickOffersTheKeyboardAndSavesTheFourByteFile) {
+    DefaultSettings();
+    Dialog.FormCreate();
+    Dialog.ShowSettingsInDialog();
+    EXPECT_EQ(Dialog.ComboBoxInputDevice.Items, std::vector<std::string>{KeyboardDeviceName});
+    ExpectKeyboardCaptions();
+    EXPECT_FALSE(Dialog.CheckBoxVideoFullScreen);
+    EXPECT_TRUE(Dialog.CheckBoxVideoShadows);
+
+    Settings.Shadows = false; // "Save and run" reads the file back into Settings
+    Dialog.BitBtn1Click();
+    EXPECT_EQ(Dialog.ModalResult, TModalResult::Ok);
+    EXPECT_EQ(ReadFileBytes(Dialog.SettingsPath), (Bytes{0x08, 0x09, 0x02, 0x0A}));
+    EXPECT_TRUE(Settings.Shadows);
+    EXPECT_EQ(Settings.InputDevice, KeyboardDeviceName);
+}
+
+TEST_F(SettingsDialogTest, JoystickListsFollowItsCounts) {
+    struct TCase {
+        int Axes, Buttons, Hats;
+        int Left, Right, TurretLeft, TurretRight;
+    };
+    // Two axes: no axis 3 for the right track. Fewer than five buttons: buttons 1 and 2.
+    const TCase cases[] = {
+        {2, 4, 0, 1, -1, 1, 2}, {4, 12, 1, 1, 3, 4, 5}, {6, 5, 2, 1, 3, 4, -1}, {0, 0, 0, -1, -1, -1, -1}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Axes) + " axes, " + std::to_string(c.Buttons) + " buttons");
+        Attach("Pad", c.Axes, c.Buttons, c.Hats);
+        Dialog.FormCreate();
+        ASSERT_EQ(Dialog.ComboBoxInputDevice.Items.size(), 2u);
+        EXPECT_EQ(Dialog.ComboBoxInputDevice.Items[1], "Pad");
+        Dialog.ChooseInputDevice(1);
+        EXPECT_EQ(Dialog.LabelInputDeviceInfo, "NumAxes = " + std::to_string(c.Axes) +
+                                                   ", NumButtons = " + std::to_string(c.Buttons) +
+                                                   ", NumHats = " + std::to_string(c.Hats));
+        EXPECT_EQ(Dialog.ComboBoxTrackRight.Items.size(), static_cast<std::size_t>(c.Axes));
+        if (c.Buttons > 0) {
+            EXPECT_EQ(Dialog.ComboBoxTurretLeft.Items.back(), "Button " + std::to_string(c.Buttons - 1));
+        }
+        EXPECT_TRUE(Dialog.ComboBoxTrackLeft.Enabled);
+        ExpectSelections(c.Left, c.Right, c.TurretLeft, c.TurretRight);
+        Dialog.ChooseInputDevice(0);
+        ExpectKeyboardCaptions();
+        JoystickDetachVirtual(0);
+    }
+}
+
+TEST_F(SettingsDialogTest, TwoAxesSaveMinusOneForTheRightTrack) {
+    Attach("Pad", 2, 4);
+    Dialog.FormCreate();
+    Dialog.ChooseInputDevice(1);
+    Dialog.CheckBoxVideoFullScreen = true;
+    Dialog.CheckBoxVideoShadows = true;
+    Dialog.BitBtn1Click();
+    EXPECT_EQ(ReadFileBytes(Dialog.SettingsPath), (Bytes{0x09, 0x09, 0x02, 0x0B, 0x06, 0x03, 'P', 'a', 'd',
+                                                         0x02, 0x01, 0x02, 0xFF, 0x02, 0x01, 0x02, 0x02}));
+    EXPECT_EQ(Settings.InputDevice, "Pad");
+    EXPECT_EQ(Settings.TrackRightAxis, -1);
+    EXPECT_TRUE(Settings.FullScreen);
+}
+
+TEST_F(SettingsDialogTest, SavedNameDifferingOnlyInLetterCaseIsSelectedWithItsMapping) {
+    Attach("Keyboard-like", 1, 1);
+    Attach("Pad \xC9lan", 4, 8); // capital E acute
+    Dialog.FormCreate();
+    Settings.InputDevice = "PAD \xE9LAN";
+    Settings.TrackLeftAxis = 0;
+    Settings.TrackRightAxis = 2;
+    Settings.TurretLeftButton = 7;
+    Settings.TurretRightButton = 6;
+    Settings.FullScreen = true;
+    Dialog.ShowSettingsInDialog();
+    EXPECT_EQ(Dialog.ComboBoxInputDevice.ItemIndex, 2);
+    EXPECT_EQ(Dialog.ComboBoxInputDevice.Text(), "Pad \xC9lan"); // saving stores the attached name
+    ExpectSelections(0, 2, 7, 6);
+    EXPECT_TRUE(Dialog.CheckBoxVideoFullScreen);
+}
+
+TEST_F(SettingsDialogTest, SavedDeviceNotAttachedWarnsOnceAndLeavesTheKeyboard) {
+    Attach("Pad", 4, 8);
+    Dialog.FormCreate();
+    Settings.InputDevice = "Gone";
+    Settings.Shadows = true;
+    ::testing::internal::CaptureStderr();
+    Dialog.ShowSettingsInDialog();
+    const std::string output = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(output, "Error: Input device \"Gone\" not found! (Maybe disconnected since last use?)\n");
+    ExpectKeyboardCaptions();
+    EXPECT_TRUE(Dialog.CheckBoxVideoShadows);
+
+    Dialog.BitBtn3Click();
+    EXPECT_EQ(Dialog.ModalResult, TModalResult::Cancel);
+    EXPECT_EQ(ReadFileBytes(Dialog.SettingsPath), (Bytes{0x08, 0x09, 0x02, 0x0A}));
+    EXPECT_EQ(Settings.InputDevice, "Gone"); // "Save and quit" does not read back
+}
+
+TEST_F(SettingsDialogTest, ResetWithFewerThanSixButtonsLeavesTurretRightUnselected) {
+    Attach("Small pad", 4, 5);
+    Dialog.FormCreate();
+    Settings.FullScreen = true;
+    Settings.Shadows = false;
+    Dialog.ShowSettingsInDialog(); // keyboard in the settings
+    Dialog.BitBtn2Click();
+    EXPECT_EQ(Dialog.ModalResult, TModalResult::None); // the dialog stays open
+    EXPECT_EQ(Settings.InputDevice, "Small pad");
+    EXPECT_FALSE(Dialog.CheckBoxVideoFullScreen);
+    EXPECT_TRUE(Dialog.CheckBoxVideoShadows);
+    EXPECT_EQ(Dialog.ComboBoxInputDevice.ItemIndex, 1);
+    ExpectSelections(1, 3, 4, -1);
+    EXPECT_FALSE(fs::exists(Dialog.SettingsPath));
+}
+
+TEST_F(SettingsDialogTest, ClosingTheWindowWritesNothing) {
+    Dialog.FormCreate();
+    Dialog.CloseWindow();
+    EXPECT_EQ(Dialog.ModalResult, TModalResult::Cancel);
+    EXPECT_FALSE(fs::exists(Dialog.SettingsPath));
+}
+
+TEST_F(SettingsDialogTest, FailedWriteStillClosesAndLeavesSettingsAsTheyWere) {
+    Dialog.FormCreate();
+    Dialog.SettingsPath = Folder / "no such folder" / "settings.dat";
+    Settings.InputDevice = "Before";
+    EXPECT_THROW(Dialog.BitBtn1Click(), EFileError);
+    EXPECT_EQ(Dialog.ModalResult, TModalResult::Ok);
+    EXPECT_EQ(Settings.InputDevice, "Before");
+}
