@@ -317,6 +317,15 @@ TEST_F(BuildTerrainTest, ReadsTheHeightmapFromThePackageInEitherRowOrder) {
     }
 }
 
+TEST_F(BuildTerrainTest, APictureOneRowHighGivesNoTrianglesAndAnEmptyBody) {
+    ASSERT_TRUE(Convert("-size 5x1 xc:gray50 -type TrueColor 'BMP3:" + (Scratch / "row.bmp").string() + "'"));
+    OpenPackage(FileContents(Scratch / "row.bmp"));
+    BuildTerrain("hm256.bmp");
+    EXPECT_TRUE(TerrainTriangles.empty());
+    ASSERT_NE(TerrainBody, nullptr);
+    EXPECT_TRUE(CollisionFaces(TerrainBody).empty());
+}
+
 TEST_F(BuildTerrainTest, AMissingOrBrokenHeightmapIsAnErrorNamingIt) {
     const TTerrainVertices before = {{1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}};
     for (const TBytes& file : {TBytes{'B', 'M', 1, 2, 3}, TBytes{}}) {
