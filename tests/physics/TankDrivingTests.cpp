@@ -141,14 +141,19 @@ protected:
 } // namespace
 
 TEST_F(TankOnTheGeneratedTerrain, RestsWithoutDrifting) {
-    const TVector3f rest = Position();
+    // The landing's last wobbles die out within a second or two; then nothing moves.
+    const TVector3f landed = Position();
     Drive(3.0f, 0, 0);
+    const float speed = Speed();
+    const TVector3f rest = Position();
+    Drive(5.0f, 0, 0);
     const float drift = VectorDistance(rest, Position());
-    std::printf("at rest 3 s after landing: hull speed %.6f units/s, drift %.6f units, pivot separations "
-                "hinges %.5f turret %.5f\n",
-                Speed(), drift, HingeSeparation, TurretSeparation);
-    EXPECT_LT(Speed(), 0.05f);
-    EXPECT_LT(drift, 0.003f);
+    std::printf(
+        "3 s after landing: hull speed %.6f units/s, moved %.4f units; the next 5 s: drift %.6f units, "
+        "pivot separations hinges %.5f turret %.5f\n",
+        speed, VectorDistance(landed, rest), drift, HingeSeparation, TurretSeparation);
+    EXPECT_LT(speed, 0.05f);
+    EXPECT_LT(drift / 5.0f, 0.0005f) << "units/s";
     EXPECT_LT(HingeSeparation, 0.001f);
 }
 

@@ -3,12 +3,10 @@
 
 #include "app/ShellState.h"
 #include "assets/VirtualFileSystem.h"
+#include "physics/Terrain.h"
 #include "tools/HeightmapGenerator.h"
 #include "tools/ModelWriter.h"
 #include "tools/TankModelGenerator.h"
-
-#include <algorithm>
-#include <cmath>
 
 void TTankTestWorld::SetUp() {
     GLTestContext::SetUp();
@@ -46,14 +44,21 @@ TTrackedTank& TTankTestWorld::AddTank(const std::string& modelFileName, TVector3
 }
 
 void TTankTestWorld::AddGeneratedTerrain() {
-    static const THeightmap heightmap = GenerateHeightmap();
-    // Grid point (px, pz) lies at ((px - 128) * 10, (pz - 128) * 10); the last row and column
-    // are repeated to close the square.
-    Physics.AddHeightField(1280.0f, TerrainGridSpacing, [](float x, float z) {
-        const int px = std::clamp(static_cast<int>(std::lround(x / TerrainGridSpacing)) + 128, 0, 255);
-        const int pz = std::clamp(static_cast<int>(std::lround(z / TerrainGridSpacing)) + 128, 0, 255);
-        return heightmap.GridHeight(px, pz);
-    });
+    // The generated heightmap as its bitmap decodes (bottom row first), through the program's
+    // own terrain build.
+    static const TTerrainVertices triangles = [] {
+        const THeightmap heightmap = GenerateHeightmap();
+        TDecodedImage picture;
+        picture.Width = picture.Height = HeightmapSize;
+        picture.Pixels.resize(std::size_t(HeightmapSize) * HeightmapSize * 3);
+        for (int pz = 0; pz < HeightmapSize; ++pz)
+            for (int px = 0; px < HeightmapSize; ++px)
+                for (int channel = 0; channel < 3; ++channel)
+                    picture.Pixels[(std::size_t(HeightmapSize - 1 - pz) * HeightmapSize + px) * 3 + channel] =
+                        static_cast<std::uint8_t>(heightmap.Level(px, pz));
+        return BuildTerrainTriangles(picture);
+    }();
+    CreateTerrainBody(Physics.World, triangles);
 }
 
 const TBytes& GeneratedTankModel() {

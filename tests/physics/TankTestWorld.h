@@ -23,7 +23,7 @@ protected:
     void UseGeneratedTank();
     // A tank stored as Tanks' next element.
     TTrackedTank& AddTank(const std::string& modelFileName, TVector3f position);
-    // The generated heightmap's terrain as a tree collision in the default group.
+    // The generated heightmap's terrain body, built as loading builds it, in the default group.
     void AddGeneratedTerrain();
 
     TPhysicsTestWorld Physics;
