@@ -173,3 +173,50 @@ void TShadowVolume::DrawVolume() const {
     glDisable(GL_BLEND);
     glColor3f(1.0f, 1.0f, 1.0f);
 }
+
+void RenderShadowPath(const std::function<void(bool lit)>& renderScene,
+                      const std::function<void()>& renderShadowVolumes) {
+    // The shadowed look: colour and depth of the unlit pass.
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+    glPushMatrix();
+    renderScene(false);
+    glPopMatrix();
+
+    // Volumes into the stencil buffer only.
+    glDisable(GL_BLEND);
+    glDisable(GL_ALPHA_TEST);
+    glDepthMask(GL_FALSE);
+    const GLfloat noAmbient[] = {0.0f, 0.0f, 0.0f, 0.0f};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, noAmbient);
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_ALWAYS, 0, ~0u);
+    // Volume fragments are tested 150 depth units behind where they are, so that a cap lying
+    // on its own surface counts as behind it.
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(0.0f, 150.0f);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glStencilMask(0xFF);
+    // The volumes' two passes tell front from back faces by culling (the scene leaves it on).
+    glEnable(GL_CULL_FACE);
+    renderShadowVolumes();
+    glDisable(GL_POLYGON_OFFSET_FILL);
+
+    // The lit pass where no volume left a count, on exactly the surfaces drawn first.
+    glStencilFunc(GL_EQUAL, 0, ~0u);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    glDepthMask(GL_FALSE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthFunc(GL_EQUAL);
+    glEnable(GL_LIGHTING);
+    glColor3f(1.0f, 1.0f, 1.0f);
+    renderScene(true);
+
+    glDisable(GL_BLEND);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_STENCIL_TEST);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+}

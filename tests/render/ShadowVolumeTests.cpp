@@ -385,10 +385,8 @@ constexpr int Size = 64; // the test window's client size
 
 class ShadowVolumeStencil : public GLTestContext {
 protected:
-    // Draws the floor (y = 0) and the boxes at `pose` into the depth buffer, then runs the
-    // volume's stencil passes as the frame does; returns the stencil values, bottom row first.
-    std::vector<GLubyte> DrawAndCount(const TShadowVolume& volume, const std::vector<TBox>& boxes,
-                                      const TMatrix4f& pose) {
+    // The camera over the floor, a clear picture and the depth test as the frame has them.
+    void StartPicture() {
         glViewport(0, 0, Size, Size);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
@@ -396,13 +394,17 @@ protected:
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         gluLookAt(7.0, 13.0, 11.0, 0.0, 1.0, 0.0, 0.0, 1.0, 0.0);
+        glClearColor(0, 0, 0, 0);
         glClearStencil(0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
+    }
 
+    // The floor (y = 0) and the boxes at `pose`, untextured in the current colour.
+    static void DrawFloorAndBoxes(const std::vector<TBox>& boxes, const TMatrix4f& pose) {
         glBegin(GL_QUADS); // counter-clockwise seen from above
         glVertex3f(-40, 0, -40);
         glVertex3f(-40, 0, 40);
@@ -420,7 +422,23 @@ protected:
             glEnd();
         }
         glPopMatrix();
+    }
 
+    // Bottom row first.
+    template <typename T> std::vector<T> Read(GLenum format, GLenum type, int channels = 1) {
+        std::vector<T> values(static_cast<std::size_t>(Size) * Size * channels);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, Size, Size, format, type, values.data());
+        return values;
+    }
+
+    // Draws floor and boxes into the depth buffer, then runs the volume's stencil passes as the
+    // frame does; returns the stencil values.
+    std::vector<GLubyte> DrawAndCount(const TShadowVolume& volume, const std::vector<TBox>& boxes,
+                                      const TMatrix4f& pose) {
+        StartPicture();
+        DrawFloorAndBoxes(boxes, pose);
         glDepthMask(GL_FALSE);
         glEnable(GL_STENCIL_TEST);
         glStencilFunc(GL_ALWAYS, 0, ~0u);
@@ -434,14 +452,8 @@ protected:
         glDepthMask(GL_TRUE);
         glDisable(GL_STENCIL_TEST);
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-
-        std::vector<GLubyte> stencil(Size * Size);
-        glReadBuffer(GL_BACK);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, Size, Size, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stencil.data());
-        Depth.resize(Size * Size);
-        glReadPixels(0, 0, Size, Size, GL_DEPTH_COMPONENT, GL_FLOAT, Depth.data());
-        return stencil;
+        Depth = Read<GLfloat>(GL_DEPTH_COMPONENT, GL_FLOAT);
+        return Read<GLubyte>(GL_STENCIL_INDEX, GL_UNSIGNED_BYTE);
     }
 
     // The world point seen at pixel (x, y) of the last picture.
@@ -534,5 +546,62 @@ TEST_F(ShadowVolumeStencil, OpenAndEmptyVolumesDrawNothing) {
     for (const TShadowVolume* drawn : {static_cast<const TShadowVolume*>(&volume), &empty}) {
         const std::vector<GLubyte> stencil = DrawAndCount(*drawn, {}, pose);
         EXPECT_EQ(std::count(stencil.begin(), stencil.end(), 0), Size * Size);
+    }
+}
+
+// The frame's shadow path with a scene of grey (unlit pass) and white (lit pass) surfaces: the
+// floor keeps the unlit grey exactly where the box hides it from the light, everything else
+// turns white, and the stencil is clear and its test off afterwards.
+TEST_F(ShadowVolumeStencil, ShadowPathKeepsTheUnlitPassInTheShadowOnly) {
+    const std::vector<TBox> boxes = {{{-1.5f, 2.0f, -1.5f}, {1.5f, 4.0f, 1.5f}}};
+    const TVector4f light{-12.0f, 25.0f, 8.0f, 0.0f};
+    const TMatrix4f pose = Translation(0.5f, 0.0f, -0.5f);
+    for (const bool clockwise : {false, true}) {
+        SCOPED_TRACE(clockwise ? "clockwise" : "counter-clockwise");
+        TShadowVolume volume = VolumeOf(MeshOfBoxes(boxes, clockwise));
+        volume.Update(pose, light);
+        StartPicture();
+        int scenePasses = 0;
+        RenderShadowPath(
+            [&](bool lit) {
+                ++scenePasses;
+                glDisable(GL_TEXTURE_2D);
+                glDisable(GL_LIGHTING);
+                const float grey = lit ? 1.0f : 0.3f;
+                glColor3f(grey, grey, grey);
+                DrawFloorAndBoxes(boxes, pose);
+            },
+            [&] { volume.Render(); });
+        EXPECT_EQ(scenePasses, 2);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
+        EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+        GLint depthFunction = 0;
+        GLboolean depthWrites = GL_FALSE;
+        glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+        EXPECT_EQ(depthFunction, GL_LESS);
+        EXPECT_TRUE(depthWrites);
+
+        const std::vector<GLubyte> stencil = Read<GLubyte>(GL_STENCIL_INDEX, GL_UNSIGNED_BYTE);
+        EXPECT_EQ(std::count(stencil.begin(), stencil.end(), 0), Size * Size);
+        const std::vector<GLubyte> colour = Read<GLubyte>(GL_RED, GL_UNSIGNED_BYTE);
+        Depth = Read<GLfloat>(GL_DEPTH_COMPONENT, GL_FLOAT);
+        int shadowed = 0, lit = 0;
+        for (int y = 0; y < Size; ++y)
+            for (int x = 0; x < Size; ++x) {
+                const TVector3f p = WorldAt(x, y);
+                if (std::fabs(p.y) > 0.02f)
+                    continue; // the box; its faces are the other test's matter
+                const auto expected = BoxesTowardsLight(p, pose, light, boxes, 0.15f);
+                if (!expected)
+                    continue;
+                EXPECT_NEAR(colour[y * Size + x], *expected > 0 ? 76.5 : 255.0, 1.0)
+                    << "floor pixel " << x << ", " << y;
+                (*expected > 0 ? shadowed : lit)++;
+            }
+        EXPECT_GT(shadowed, 40);
+        EXPECT_GT(lit, 400);
     }
 }
