@@ -3,12 +3,14 @@
 
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/Picking.h"
 #include "app/ScriptedRun.h"
 #include "app/ShellState.h"
 #include "assets/VirtualFileSystem.h"
 #include "assets/glBinaryModel.h"
 #include "assets/glTextureManager.h"
 #include "input/Settings.h"
+#include "physics/TrackedTank.h"
 #include "platform/BitmapFont.h"
 #include "platform/Clock.h"
 #include "platform/Environment.h"
@@ -17,6 +19,7 @@
 #include "platform/Platform.h"
 #include "platform/Screenshot.h"
 #include "platform/physics/Newton.h"
+#include "render/glOverlay.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -391,7 +394,7 @@ void TGLForm::RenderFrame() {
     glPushMatrix();
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
-    // RenderOverlay plugs in here with the overlay.
+    RenderOverlay();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
@@ -418,6 +421,22 @@ void TGLForm::RenderFrame() {
     Run_.AddHeldKeys(KeyDown);
 
     // 24. PollControls(Tanks[FollowedTank], ControlDt): plugs in with the control input.
+}
+
+void TGLForm::RenderOverlay() {
+    // The gauges show the first tank (loading always makes one; without it they stand at 0).
+    TOverlayGauges gauges;
+    if (!Tanks.empty() && Tanks[0] != nullptr) {
+        const TTrackedTank& tank = *Tanks[0];
+        gauges.Left = {tank.LeftTrack->Speed, tank.LeftTrack->MeasuredSpeed};
+        gauges.Right = {tank.RightTrack->Speed, tank.RightTrack->MeasuredSpeed};
+        gauges.MaxTrackSpeed = tank.MaxTrackSpeed;
+    }
+    DrawOverlay(FontListBase, gauges, *TextureManager);
+}
+
+void TGLForm::DrawText(int x, int y, const std::string& text) {
+    DrawOverlayText(FontListBase, x, y, text);
 }
 
 void TGLForm::StepPhysics() {
@@ -480,18 +499,18 @@ void TGLForm::FormKeyDown(int virtualKey, bool repeat) {
         StepPhysics();
 }
 
-void TGLForm::FormMouseDown(TMouseButton, TShiftState, int, int) {
-    // Picking with the left button (a ray from the cursor through the last frame's
-    // matrices): plugs in with body picking and dragging.
+void TGLForm::FormMouseDown(TMouseButton button, TShiftState, int x, int y) {
+    // Picking with the left button: a ray from the cursor through the last frame's matrices.
+    PickingMouseDown(button, x, y);
 }
 
-void TGLForm::FormMouseMove(TShiftState shift, int, int) {
+void TGLForm::FormMouseMove(TShiftState shift, int x, int y) {
     CameraMouseMove(shift, WindowFrame());
-    // The drag update of a picked body follows here with body picking and dragging.
+    PickingMouseMove(x, y);
 }
 
-void TGLForm::FormMouseUp(TMouseButton, TShiftState, int, int) {
-    // Releasing a dragged body on the left button: plugs in with body picking and dragging.
+void TGLForm::FormMouseUp(TMouseButton button, TShiftState, int, int) {
+    PickingMouseUp(button);
 }
 
 void TGLForm::FormMouseWheel(TShiftState, int wheelDelta, int, int) {
