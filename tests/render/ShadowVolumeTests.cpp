@@ -7,6 +7,7 @@
 
 #include "support/AssetFiles.h"
 #include "support/GLTestContext.h"
+#include "support/PhysicsTestWorld.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -58,26 +59,9 @@ TShadowVolume VolumeOf(const TMesh& mesh) {
     return volume;
 }
 
-TMatrix4f Translation(float x, float y, float z) {
-    TMatrix4f m = MatrixIdentity();
-    MatrixSetTranslation(m, {x, y, z});
-    return m;
-}
-
 // A rigid pose: turned by `degrees` about the unit axis, then moved to `position`.
 TMatrix4f Pose(TVector3f axis, float degrees, TVector3f position) {
-    const double a = degrees * std::numbers::pi / 180.0, c = std::cos(a), s = std::sin(a), t = 1.0 - c;
-    const double x = axis.x, y = axis.y, z = axis.z;
-    // Column-vector rotation R; our rows are the images of the axes, i.e. R's columns.
-    const double r[3][3] = {{t * x * x + c, t * x * y - s * z, t * x * z + s * y},
-                            {t * x * y + s * z, t * y * y + c, t * y * z - s * x},
-                            {t * x * z - s * y, t * y * z + s * x, t * z * z + c}};
-    TMatrix4f m = MatrixIdentity();
-    for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 3; ++column)
-            m[4 * row + column] = static_cast<float>(r[column][row]);
-    MatrixSetTranslation(m, position);
-    return m;
+    return RotationMatrix(axis, degrees * std::numbers::pi_v<float> / 180.0f, position);
 }
 
 // Where a ray from `origin` along `direction` (for t in (0, tMax)) meets the box: slab test.
@@ -202,7 +186,7 @@ TEST(ShadowVolume, CubeUnderTheProgramsLight) {
     for (const bool clockwise : {false, true}) {
         SCOPED_TRACE(clockwise ? "clockwise" : "counter-clockwise");
         TShadowVolume volume = VolumeOf(MeshOfBoxes({UnitCube}, clockwise));
-        volume.Update(Translation(0, 5, 0), ProgramLight);
+        volume.Update(TranslationMatrix(0, 5, 0), ProgramLight);
 
         ASSERT_FALSE(volume.IsOpen);
         ASSERT_EQ(volume.Silhouette.size(), 4u);
@@ -276,7 +260,7 @@ TEST(ShadowVolume, VolumeHoldsExactlyTheShadowedPoints) {
         {{{-3, -1, -2}, {3, 0, 2}}, {{-1, 1.5f, -0.5f}, {0.5f, 2.5f, 1.0f}}},
     };
     const TVector4f lights[] = {ProgramLight, {4.0f, 25.0f, -3.0f, 0.0f}, {5.0f, 30.0f, -4.0f, 1.0f}};
-    const TMatrix4f poses[] = {Translation(1.0f, 6.0f, -2.0f),
+    const TMatrix4f poses[] = {TranslationMatrix(1.0f, 6.0f, -2.0f),
                                Pose({0.0f, 0.6f, 0.8f}, 30.0f, {-1.0f, 5.0f, 2.0f})};
     int checked = 0, shadowed = 0;
     for (const auto& boxes : casters)
@@ -313,7 +297,7 @@ TEST(ShadowVolume, UpdateRebuildsOnlyWhenTheBodyMoved) {
     volume.Update(MatrixIdentity(), ProgramLight);
     EXPECT_TRUE(volume.VolumeVertices.empty());
 
-    const TMatrix4f first = Translation(0, 5, 0);
+    const TMatrix4f first = TranslationMatrix(0, 5, 0);
     volume.Update(first, ProgramLight);
     ASSERT_EQ(volume.VolumeVertices.size(), 52u);
     const TVector4f* memory = volume.VolumeVertices.data();
@@ -326,7 +310,7 @@ TEST(ShadowVolume, UpdateRebuildsOnlyWhenTheBodyMoved) {
     volume.Update(fourthColumn, ProgramLight);
     EXPECT_EQ(volume.VolumeVertices[0].x, 1234.0f);
 
-    volume.Update(Translation(0, 5.5f, 0), ProgramLight);
+    volume.Update(TranslationMatrix(0, 5.5f, 0), ProgramLight);
     EXPECT_NE(volume.VolumeVertices[0].x, 1234.0f);
     EXPECT_EQ(volume.VolumeVertices[0].y, 6.5f);
     EXPECT_EQ(volume.VolumeVertices.data(), memory);
@@ -341,7 +325,7 @@ TEST(ShadowVolume, MeshWithAnOpenEdgeIsOpen) {
         TMesh mesh = MeshOfBoxes({UnitCube}, false);
         mesh.Faces.erase(mesh.Faces.begin() + static_cast<std::ptrdiff_t>(removed));
         TShadowVolume volume = VolumeOf(mesh);
-        volume.Update(Translation(0, 5, 0), ProgramLight);
+        volume.Update(TranslationMatrix(0, 5, 0), ProgramLight);
         EXPECT_TRUE(volume.IsOpen);
         for (const TSilhouetteEdge& edge : volume.Silhouette) {
             const auto record = std::find_if(volume.Edges.begin(), volume.Edges.end(), [&](const TEdge& e) {
@@ -365,7 +349,7 @@ TEST(ShadowVolume, MeshWithAnOpenEdgeIsOpen) {
 
 TEST(ShadowVolume, EmptyMeshAndBadIndices) {
     TShadowVolume empty = VolumeOf({});
-    empty.Update(Translation(1, 2, 3), ProgramLight);
+    empty.Update(TranslationMatrix(1, 2, 3), ProgramLight);
     EXPECT_FALSE(empty.IsOpen);
     EXPECT_TRUE(empty.VolumeVertices.empty());
     EXPECT_TRUE(empty.VolumeIndices.empty());
@@ -433,27 +417,20 @@ protected:
         return values;
     }
 
-    // Draws floor and boxes into the depth buffer, then runs the volume's stencil passes as the
-    // frame does; returns the stencil values.
+    // Runs the frame's shadow path over the floor and the boxes; returns the stencil values the
+    // volume left, read before the lit pass (with the depth buffer in Depth).
     std::vector<GLubyte> DrawAndCount(const TShadowVolume& volume, const std::vector<TBox>& boxes,
                                       const TMatrix4f& pose) {
         StartPicture();
-        DrawFloorAndBoxes(boxes, pose);
-        glDepthMask(GL_FALSE);
-        glEnable(GL_STENCIL_TEST);
-        glStencilFunc(GL_ALWAYS, 0, ~0u);
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(0.0f, 150.0f);
-        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-        glStencilMask(0xFF);
-        volume.Render();
-        glDisable(GL_POLYGON_OFFSET_FILL);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glDepthMask(GL_TRUE);
-        glDisable(GL_STENCIL_TEST);
+        std::vector<GLubyte> stencil;
+        RenderShadowPath([&](bool) { DrawFloorAndBoxes(boxes, pose); },
+                         [&] {
+                             volume.Render();
+                             Depth = Read<GLfloat>(GL_DEPTH_COMPONENT, GL_FLOAT);
+                             stencil = Read<GLubyte>(GL_STENCIL_INDEX, GL_UNSIGNED_BYTE);
+                         });
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-        Depth = Read<GLfloat>(GL_DEPTH_COMPONENT, GL_FLOAT);
-        return Read<GLubyte>(GL_STENCIL_INDEX, GL_UNSIGNED_BYTE);
+        return stencil;
     }
 
     // The world point seen at pixel (x, y) of the last picture.
@@ -539,7 +516,7 @@ TEST_F(ShadowVolumeStencil, OpenAndEmptyVolumesDrawNothing) {
     TMesh open = MeshOfBoxes({UnitCube}, false);
     open.Faces.pop_back();
     TShadowVolume volume = VolumeOf(open);
-    const TMatrix4f pose = Translation(0, 3, 0);
+    const TMatrix4f pose = TranslationMatrix(0, 3, 0);
     volume.Update(pose, ProgramLight);
     ASSERT_FALSE(volume.VolumeIndices.empty());
     const TShadowVolume empty;
@@ -555,7 +532,7 @@ TEST_F(ShadowVolumeStencil, OpenAndEmptyVolumesDrawNothing) {
 TEST_F(ShadowVolumeStencil, ShadowPathKeepsTheUnlitPassInTheShadowOnly) {
     const std::vector<TBox> boxes = {{{-1.5f, 2.0f, -1.5f}, {1.5f, 4.0f, 1.5f}}};
     const TVector4f light{-12.0f, 25.0f, 8.0f, 0.0f};
-    const TMatrix4f pose = Translation(0.5f, 0.0f, -0.5f);
+    const TMatrix4f pose = TranslationMatrix(0.5f, 0.0f, -0.5f);
     for (const bool clockwise : {false, true}) {
         SCOPED_TRACE(clockwise ? "clockwise" : "counter-clockwise");
         TShadowVolume volume = VolumeOf(MeshOfBoxes(boxes, clockwise));
