@@ -10,6 +10,7 @@
 #include "assets/glBinaryModel.h"
 #include "assets/glTextureManager.h"
 #include "input/Settings.h"
+#include "physics/Terrain.h"
 #include "physics/TrackedTank.h"
 #include "platform/BitmapFont.h"
 #include "platform/Clock.h"
@@ -19,7 +20,11 @@
 #include "platform/Platform.h"
 #include "platform/Screenshot.h"
 #include "platform/physics/Newton.h"
+#include "render/glFrustum.h"
+#include "render/glOctree.h"
 #include "render/glOverlay.h"
+#include "render/glScene.h"
+#include "render/glShadowVolumes.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -43,6 +48,11 @@ constexpr float WorldMax[3] = {5000.0f, 5000.0f, 5000.0f};
 
 // The asset package in the current folder.
 constexpr const char* PackageFileName = "vorkatt.dat";
+// The terrain's heightmap, a package entry.
+constexpr const char* HeightmapFileName = "hm256.bmp";
+// The terrain octree's depth limit: cubes of a 256 x 256 heightmap reach the 512-triangle
+// limit well before it.
+constexpr std::uint32_t TerrainOctreeMaxDepth = 8;
 // The textures loading reads after the loading picture, in this order.
 constexpr const char* WorldTextures[] = {"newtonlogo", "tankterrain",           "skysphere", "concrete",
                                          "detail",     "unit_tank_heavy_skin0", "track"};
@@ -133,7 +143,10 @@ TGLForm::TGLForm(const TCommandLine& commandLine, TScriptedRun& run) : Run_(run)
 }
 
 TGLForm::~TGLForm() {
-    // 1.-2. The octree and the tanks are freed here, in this order, once their units exist.
+    // 1. The octree (its display lists stay with the context).
+    delete TerrainOctree;
+    TerrainOctree = nullptr;
+    // 2. The tanks are freed here once their unit exists.
 
     // 3. The texture manager (its textures go while the context is still current), then
     // the package reader.
@@ -235,19 +248,35 @@ void TGLForm::GameLoopTimerTimer() {
 
 void TGLForm::LoadWorld() {
     // 2.-3. The package (a missing one leaves only loose files), then the loading picture.
+    Run_.MarkLoadStep("window");
     PackageFS->OpenPackage(PackageFileName);
+    Run_.MarkLoadStep("package");
     PackageFS->LoadTexture("loading", *TextureManager, false);
     // 4. The picture fills the client area and is on the screen before any other texture
     // is read. The projection stays orthographic and lighting off until the first frame.
     DrawLoadingScreen();
     DebugOutput("loading: loading picture shown");
+    Run_.MarkLoadStep("loading picture");
     // 5. The world's textures; one that is missing is simply not there.
     for (const char* name : WorldTextures)
         PackageFS->LoadTexture(name, *TextureManager, false);
     DebugOutput("loading: textures loaded");
+    Run_.MarkLoadStep("textures");
 
-    // 6.-9. Terrain triangles and body, terrain octree, sky list: plug in with the terrain,
-    // the octree and the scene passes.
+    // 6.-7. The terrain's triangles and its static body, at the origin.
+    BuildTerrain(HeightmapFileName, [this](const char* step) { Run_.MarkLoadStep(step); });
+    const TMatrix4f identity = MatrixIdentity();
+    NewtonBodySetMatrix(TerrainBody, identity.data());
+    // 8. The octree over the terrain's triangles, in the cube that encloses them.
+    TerrainOctree = new TOctree();
+    OctreeMaxDepth = TerrainOctreeMaxDepth;
+    TerrainOctree->ComputeBounds(TerrainTriangles);
+    TerrainOctree->Build(TerrainTriangles.data(), TerrainTriangles.size(), TerrainOctree->Center,
+                         TerrainOctree->Width);
+    Run_.MarkLoadStep("octree");
+    // 9. The sky sphere's list (its texture is loaded).
+    BuildSkySphereList();
+    Run_.MarkLoadStep("sky");
 
     // 10.-11. The world's box and the material groups (the tank's is made before the tank).
     NewtonSetWorldSize(PhysicsWorld, WorldMin, WorldMax);
@@ -261,7 +290,9 @@ void TGLForm::LoadWorld() {
     LastFrameTime = TimeGetTime();
     PhysicsClock = 0.0f;
 
-    // 14. The terrain body into the default material group: plugs in with the terrain.
+    // 14. The terrain body into the default material group, which the tank's material pairs
+    // refer to.
+    NewtonBodySetMaterialGroupID(TerrainBody, NewtonMaterialGetDefaultGroupID(PhysicsWorld));
 
     // 15.-16. The exact solver and friction models, and the world's box once more.
     NewtonSetSolverModel(PhysicsWorld, 0);
@@ -278,6 +309,7 @@ void TGLForm::LoadWorld() {
     }
     DebugOutput(std::string("loading: joystick ") + (OpenJoystick != nullptr ? "opened" : "none"));
     DebugOutput("loading: done");
+    Run_.MarkLoadStep("physics and joystick");
 }
 
 void TGLForm::DrawLoadingScreen() {
@@ -347,8 +379,8 @@ void TGLForm::RenderFrame() {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 
-    // 8. The sky pass (the sky sphere turned by the camera's three rotations only): plugs in
-    // with the scene passes.
+    // 8. The sky, turned by the camera's three rotations only.
+    RenderSky(CameraRotation);
 
     // 9. The camera.
     glTranslatef(0.0f, 0.0f, CameraZoom);
@@ -362,9 +394,16 @@ void TGLForm::RenderFrame() {
     // it in CameraTarget): plugs in with the tracked tank. Without a tank nothing moves and
     // CameraTarget keeps its value.
 
-    // 12.-13. The view frustum update, then the scene: the shadow path when Settings.Shadows
-    // is on, one lit RenderScene otherwise: plug in with the frustum, the scene passes and
-    // the shadow volumes.
+    // 12. The frustum for this camera, in world coordinates.
+    ViewFrustum.Update();
+
+    // 13. The scene, with Settings.Shadows read every frame.
+    if (Settings.Shadows)
+        RenderShadowPath(RenderScene,
+                         [] { /* every tank's shadow volumes: plug in with the tank drawing */ });
+    else
+        RenderScene(true);
+    Run_.Stats.TerrainTriangles = TerrainTrianglesDrawn;
 
     // 14.
     glDisable(GL_LIGHTING);

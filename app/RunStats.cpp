@@ -29,6 +29,9 @@ std::string StatsJson(const TRunStats& stats) {
     nlohmann::json json;
     json["frames"] = stats.Frames;
     json["load_ms"] = Optional(stats.LoadMs);
+    json["load_steps_ms"] = nlohmann::json::array();
+    for (const auto& [step, ms] : stats.LoadSteps)
+        json["load_steps_ms"].push_back({step, ms});
     json["frame_ms"] = {{"median", Optional(Percentile(stats.FrameMs, 0.5))},
                         {"p95", Optional(Percentile(stats.FrameMs, 0.95))},
                         {"max", Optional(Percentile(stats.FrameMs, 1.0))}};
@@ -39,6 +42,8 @@ std::string StatsJson(const TRunStats& stats) {
                        {"step_ms_median", Optional(Percentile(stats.PhysicsStepMs, 0.5))},
                        {"step_ms_p95", Optional(Percentile(stats.PhysicsStepMs, 0.95))}};
     json["gl_renderer"] = stats.GLRenderer;
+    json["terrain_triangles"] =
+        stats.TerrainTriangles ? nlohmann::json(*stats.TerrainTriangles) : nlohmann::json(nullptr);
     json["windows"] = stats.Windows;
     json["camera"] = {{"rotation", {stats.CameraRotation.x, stats.CameraRotation.y, stats.CameraRotation.z}},
                       {"zoom", stats.CameraZoom}};

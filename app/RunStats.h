@@ -6,9 +6,11 @@
 #include "render/glMath.h"
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct TTankStats {
@@ -20,11 +22,15 @@ struct TTankStats {
 
 struct TRunStats {
     int Frames = 0;
-    std::optional<double> LoadMs;      // process start to the first frame of the main window shown
+    std::optional<double> LoadMs; // process start to the first frame of the main window shown
+    // The load time by step, in order: each step's name and its milliseconds since the end of
+    // the step before (the first since process start). They add up to LoadMs.
+    std::vector<std::pair<std::string, double>> LoadSteps;
     std::vector<double> FrameMs;       // real time of each frame loop iteration
     std::vector<double> PhysicsStepMs; // real time of each physics step
     std::string GLRenderer;
-    std::vector<std::string> Windows; // "settings", "main", in the order they opened
+    std::vector<std::string> Windows;             // "settings", "main", in the order they opened
+    std::optional<std::int64_t> TerrainTriangles; // terrain triangles drawn in the last frame's lit pass
     // The shell's state at the end.
     TVector3f CameraRotation{};
     float CameraZoom = 0;

@@ -51,8 +51,12 @@ public:
     // the load time.
     void MainPictureShown() {
         if (!Stats.LoadMs)
-            Stats.LoadMs = MillisecondsSince(ProcessStartTime()) - DialogMs_;
+            Stats.LoadMs = MarkLoadStep("first frame");
     }
+    // Ends a step of loading: records the time since the previous step ended (the first step,
+    // since process start), without the time spent in the dialog. Returns the milliseconds
+    // since process start, without the dialog's.
+    double MarkLoadStep(const std::string& step);
     // Time spent in the settings dialog, which does not count as loading.
     void AddDialogTime(double ms) { DialogMs_ += ms; }
 
@@ -70,4 +74,5 @@ private:
     TShiftState HeldButtons_ = 0;
     std::optional<TScreenshot> LastPicture_;
     double DialogMs_ = 0;
+    double LoadStepsMs_ = 0; // the load time the recorded steps account for
 };
