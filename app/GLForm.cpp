@@ -3,6 +3,7 @@
 
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/Picking.h"
 #include "app/ScriptedRun.h"
 #include "app/ShellState.h"
 #include "assets/VirtualFileSystem.h"
@@ -10,6 +11,7 @@
 #include "assets/glTextureManager.h"
 #include "input/Settings.h"
 #include "physics/Terrain.h"
+#include "physics/TrackedTank.h"
 #include "platform/BitmapFont.h"
 #include "platform/Clock.h"
 #include "platform/Environment.h"
@@ -20,7 +22,9 @@
 #include "platform/physics/Newton.h"
 #include "render/glFrustum.h"
 #include "render/glOctree.h"
+#include "render/glOverlay.h"
 #include "render/glScene.h"
+#include "render/glShadowVolumes.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -394,14 +398,11 @@ void TGLForm::RenderFrame() {
     ViewFrustum.Update();
 
     // 13. The scene, with Settings.Shadows read every frame.
-    if (Settings.Shadows) {
-        // The shadow path plugs in here with the shadow volumes (an unlit RenderScene(false),
-        // the stencil passes, a lit RenderScene(true) on the unshadowed pixels); until then the
-        // lit scene alone.
+    if (Settings.Shadows)
+        RenderShadowPath(RenderScene,
+                         [] { /* every tank's shadow volumes: plug in with the tank drawing */ });
+    else
         RenderScene(true);
-    } else {
-        RenderScene(true);
-    }
     Run_.Stats.TerrainTriangles = TerrainTrianglesDrawn;
 
     // 14.
@@ -432,7 +433,7 @@ void TGLForm::RenderFrame() {
     glPushMatrix();
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
-    // RenderOverlay plugs in here with the overlay.
+    RenderOverlay();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
@@ -459,6 +460,22 @@ void TGLForm::RenderFrame() {
     Run_.AddHeldKeys(KeyDown);
 
     // 24. PollControls(Tanks[FollowedTank], ControlDt): plugs in with the control input.
+}
+
+void TGLForm::RenderOverlay() {
+    // The gauges show the first tank (loading always makes one; without it they stand at 0).
+    TOverlayGauges gauges;
+    if (!Tanks.empty() && Tanks[0] != nullptr) {
+        const TTrackedTank& tank = *Tanks[0];
+        gauges.Left = {tank.LeftTrack->Speed, tank.LeftTrack->MeasuredSpeed};
+        gauges.Right = {tank.RightTrack->Speed, tank.RightTrack->MeasuredSpeed};
+        gauges.MaxTrackSpeed = tank.MaxTrackSpeed;
+    }
+    DrawOverlay(FontListBase, gauges, *TextureManager);
+}
+
+void TGLForm::DrawText(int x, int y, const std::string& text) {
+    DrawOverlayText(FontListBase, x, y, text);
 }
 
 void TGLForm::StepPhysics() {
@@ -521,18 +538,18 @@ void TGLForm::FormKeyDown(int virtualKey, bool repeat) {
         StepPhysics();
 }
 
-void TGLForm::FormMouseDown(TMouseButton, TShiftState, int, int) {
-    // Picking with the left button (a ray from the cursor through the last frame's
-    // matrices): plugs in with body picking and dragging.
+void TGLForm::FormMouseDown(TMouseButton button, TShiftState, int x, int y) {
+    // Picking with the left button: a ray from the cursor through the last frame's matrices.
+    PickingMouseDown(button, x, y);
 }
 
-void TGLForm::FormMouseMove(TShiftState shift, int, int) {
+void TGLForm::FormMouseMove(TShiftState shift, int x, int y) {
     CameraMouseMove(shift, WindowFrame());
-    // The drag update of a picked body follows here with body picking and dragging.
+    PickingMouseMove(x, y);
 }
 
-void TGLForm::FormMouseUp(TMouseButton, TShiftState, int, int) {
-    // Releasing a dragged body on the left button: plugs in with body picking and dragging.
+void TGLForm::FormMouseUp(TMouseButton button, TShiftState, int, int) {
+    PickingMouseUp(button);
 }
 
 void TGLForm::FormMouseWheel(TShiftState, int wheelDelta, int, int) {

@@ -8,6 +8,7 @@
 #include "ProgramRun.h"
 
 #include "assets/FileBytes.h"
+#include "render/glOverlay.h"
 #include "support/AssetFiles.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,15 @@ protected:
                 scene += std::memcmp(Pixel(sky, x, y), Pixel(frame, x, y), 3) != 0 ? 1 : 0;
         return double(scene) / (double(bottom - top) * Width);
     }
+    // The overlay's text lines, gauges and logo (with a margin), in pixels.
+    static bool UnderOverlay(int x, int y) {
+        const double vx = x * 640.0 / Width, vy = y * 480.0 / Height;
+        const bool text = vy > OverlayTitleY - 14 && x < 700;
+        const bool gauges =
+            vx > LeftGaugeX0 - 4 && vx < RightGaugeX1 + 4 && vy > GaugeTop - 2 && vy < GaugeBottom + 2;
+        const bool logo = vx >= LogoX0 && vy >= LogoY0;
+        return text || gauges || logo;
+    }
     static double FogDistance(const std::uint8_t* pixel) {
         return std::hypot(pixel[0] - FogColour[0], pixel[1] - FogColour[1], pixel[2] - FogColour[2]);
     }
@@ -85,14 +95,18 @@ TEST_F(WorldPictureTest, TheFirstFrameIsSkyTheTerrainComesWithTheSecond) {
     EXPECT_GT(Stats["terrain_triangles"].get<int>(), 1000);
     // At the start the camera looks 45 degrees down: the terrain fills nearly all of the picture.
     EXPECT_GT(SceneShare(first, second, 0, Height), 0.9);
-    // The first frame is the sky sphere: blue everywhere.
-    int blue = 0;
+    // The first frame is the sky sphere: blue everywhere but under the overlay.
+    int blue = 0, sampled = 0;
     for (int y = 0; y < Height; y += 8)
         for (int x = 0; x < Width; x += 8) {
+            if (UnderOverlay(x, y))
+                continue;
             const std::uint8_t* p = Pixel(first, x, y);
             blue += p[2] > p[0] + 40 && p[2] > p[1] ? 1 : 0;
+            ++sampled;
         }
-    EXPECT_EQ(blue, (Width / 8) * (Height / 8));
+    EXPECT_EQ(blue, sampled);
+    EXPECT_GT(sampled, (Width / 8) * (Height / 8) * 9 / 10);
 }
 
 TEST_F(WorldPictureTest, LookingUpShowsSkyAboveAndFoggedTerrainBelow) {
