@@ -169,21 +169,3 @@ std::int64_t TOctree::Draw(TOctree* node, const TFrustum& frustum, const TVector
         node->DisplayList = lists.Compile(*node);
     return 0;
 }
-
-std::size_t TOctree::NodeCount() const {
-    std::size_t count = 1;
-    for (const std::unique_ptr<TOctree>& child : Children)
-        if (child)
-            count += child->NodeCount();
-    return count;
-}
-
-std::size_t TOctree::LeafCount() const {
-    if (!Subdivided)
-        return 1;
-    std::size_t count = 0;
-    for (const std::unique_ptr<TOctree>& child : Children)
-        if (child)
-            count += child->LeafCount();
-    return count;
-}

@@ -69,10 +69,6 @@ public:
     static std::int64_t Draw(TOctree* node, const TFrustum& frustum, const TVector3f& target,
                              const TOctreeListCalls& lists = GLOctreeLists);
 
-    // Nodes and leaves of the subtree, for figures.
-    std::size_t NodeCount() const;
-    std::size_t LeafCount() const;
-
     bool Subdivided = false;                          // an inner node: children and no triangles of its own
     float Width = 0.0f;                               // edge length of the node's cube
     std::int32_t TriangleCount = 0;                   // triangles of a leaf; 0 in an inner node

@@ -32,7 +32,7 @@ constexpr int SkySlices = 16, SkyStacks = 16;
 } // namespace
 
 void BuildSkySphereList() {
-    // The quadric is kept: the list is all that is needed of it, and it is made once.
+    // The list keeps the sphere's geometry, so the quadric goes once the list is compiled.
     GLUquadric* quadric = gluNewQuadric();
     gluQuadricTexture(quadric, GL_TRUE);
     SkySphereList = glGenLists(1);
@@ -48,6 +48,7 @@ void BuildSkySphereList() {
     glDepthMask(GL_TRUE);
     glCullFace(GL_BACK);
     glEndList();
+    gluDeleteQuadric(quadric);
 }
 
 void RenderSky(const TVector3f& cameraRotation) {
