@@ -9,8 +9,10 @@
 #include "assets/VirtualFileSystem.h"
 #include "assets/glBinaryModel.h"
 #include "assets/glTextureManager.h"
+#include "input/ControlInput.h"
 #include "input/Settings.h"
 #include "physics/Terrain.h"
+#include "physics/TrackDrive.h"
 #include "physics/TrackedTank.h"
 #include "platform/BitmapFont.h"
 #include "platform/Clock.h"
@@ -48,6 +50,10 @@ constexpr float WorldMax[3] = {5000.0f, 5000.0f, 5000.0f};
 
 // The asset package in the current folder.
 constexpr const char* PackageFileName = "vorkatt.dat";
+// The tank's model, a package entry, and where it is put (it starts raised above this point
+// and falls onto the ground).
+constexpr const char* TankModelFileName = "heavy_mbt.3df";
+constexpr TVector3f TankStartPosition = {-150.0f, 0.0f, -100.0f};
 // The terrain's heightmap, a package entry.
 constexpr const char* HeightmapFileName = "hm256.bmp";
 // The terrain octree's depth limit: cubes of a 256 x 256 heightmap reach the 512-triangle
@@ -146,7 +152,8 @@ TGLForm::~TGLForm() {
     // 1. The octree (its display lists stay with the context).
     delete TerrainOctree;
     TerrainOctree = nullptr;
-    // 2. The tanks are freed here once their unit exists.
+    // 2. The tanks (tracks, hinges, model and lists); their bodies stay with the world.
+    Tanks.clear();
 
     // 3. The texture manager (its textures go while the context is still current), then
     // the package reader.
@@ -283,7 +290,10 @@ void TGLForm::LoadWorld() {
     DefaultMaterialGroup = NewtonMaterialGetDefaultGroupID(PhysicsWorld);
     TankMaterialGroup = NewtonMaterialCreateGroupID(PhysicsWorld);
 
-    // 12. The tank: plugs in with the tracked tank.
+    // 12. The tank.
+    Tanks.clear();
+    Tanks.push_back(std::make_unique<TTrackedTank>(TankModelFileName, TankStartPosition));
+    Run_.MarkLoadStep("tank");
 
     // 13. The first frame owes the physics only the time since the end of loading.
     FollowedTank = 0;
@@ -353,7 +363,9 @@ void TGLForm::RunFrameLoop() {
 }
 
 void TGLForm::RenderFrame() {
-    // 1. Every tank's shadow volumes, also with shadows off: plugs in with the tank drawing.
+    // 1. Every tank's shadow volumes, also with shadows off.
+    for (const auto& tank : Tanks)
+        tank->UpdateShadowVolumes();
 
     // 2.
     const std::uint64_t t0 = PerformanceCounter();
@@ -390,17 +402,24 @@ void TGLForm::RenderFrame() {
     // 10.
     glEnable(GL_LIGHTING);
 
-    // 11. Follow the hull of Tanks[FollowedTank] (translate by minus its position and store
-    // it in CameraTarget): plugs in with the tracked tank. Without a tank nothing moves and
-    // CameraTarget keeps its value.
+    // 11. Follow the hull of Tanks[FollowedTank]: the camera orbits the hull's origin. Without
+    // a tank nothing moves and CameraTarget keeps its value.
+    if (FollowedTank >= 0 && static_cast<std::size_t>(FollowedTank) < Tanks.size()) {
+        TMatrix4f hull;
+        NewtonBodyGetMatrix(Tanks[FollowedTank]->HullBody, hull.data());
+        glTranslatef(-hull[12], -hull[13], -hull[14]);
+        CameraTarget = {hull[12], hull[13], hull[14]};
+    }
 
     // 12. The frustum for this camera, in world coordinates.
     ViewFrustum.Update();
 
     // 13. The scene, with Settings.Shadows read every frame.
     if (Settings.Shadows)
-        RenderShadowPath(RenderScene,
-                         [] { /* every tank's shadow volumes: plug in with the tank drawing */ });
+        RenderShadowPath(RenderScene, [] {
+            for (const auto& tank : Tanks)
+                tank->RenderShadowVolumes();
+        });
     else
         RenderScene(true);
     Run_.Stats.TerrainTriangles = TerrainTrianglesDrawn;
@@ -410,11 +429,12 @@ void TGLForm::RenderFrame() {
     glDisable(GL_TEXTURE_2D);
     glColor3f(1.0f, 1.0f, 1.0f);
 
-    // 15. Debug drawing: the collision outlines of every body in white (glBegin(GL_LINES),
-    // NewtonWorldForEachBodyDo with the body drawing callback, glEnd) plug in here with the
-    // track drive; then every contact marker, red at the point to blue two units along the
-    // normal.
+    // 15. Debug drawing: the collision outlines of every body in white, then every contact
+    // marker, red at the point to blue two units along the normal.
     if (DebugDraw) {
+        glBegin(GL_LINES);
+        NewtonWorldForEachBodyDo(PhysicsWorld, DebugDrawBodyCallback);
+        glEnd();
         for (const TDebugContact& contact : DebugContacts) {
             glBegin(GL_LINES);
             glColor3f(1.0f, 0.0f, 0.0f);
@@ -459,7 +479,10 @@ void TGLForm::RenderFrame() {
     ReadKeyTable(KeyDown);
     Run_.AddHeldKeys(KeyDown);
 
-    // 24. PollControls(Tanks[FollowedTank], ControlDt): plugs in with the control input.
+    // 24. The controls, for the next frame's steps.
+    if (FollowedTank >= 0 && static_cast<std::size_t>(FollowedTank) < Tanks.size())
+        PollControls(*Tanks[FollowedTank], ControlDt);
+    RecordTankStats();
 }
 
 void TGLForm::RenderOverlay() {
@@ -476,6 +499,72 @@ void TGLForm::RenderOverlay() {
 
 void TGLForm::DrawText(int x, int y, const std::string& text) {
     DrawOverlayText(FontListBase, x, y, text);
+}
+
+namespace {
+
+// The largest distance between the two pivots of a joint's frames.
+template <typename TJoint> float PivotSeparation(const TJoint& joint) {
+    TMatrix4f child, parent;
+    joint.CalculateGlobalMatrix(joint.LocalMatrix0, joint.LocalMatrix1, child, parent);
+    return VectorDistance({child[12], child[13], child[14]}, {parent[12], parent[13], parent[14]});
+}
+
+// The terrain's surface height under (x, z), from a ray cast straight down through the
+// world's box; nothing when the ray misses the terrain.
+std::optional<float> GroundHeight(float x, float z) {
+    struct THit {
+        float Fraction = 2.0f;
+    } hit;
+    const float from[3] = {x, WorldMax[1], z}, to[3] = {x, WorldMin[1], z};
+    NewtonWorldRayCast(
+        PhysicsWorld, from, to,
+        [](const NewtonBody* body, const float*, int, void* data, float fraction) -> float {
+            if (body != TerrainBody)
+                return 1.0f; // keep looking
+            auto* nearest = static_cast<THit*>(data);
+            nearest->Fraction = std::min(nearest->Fraction, fraction);
+            return fraction;
+        },
+        &hit, nullptr);
+    if (hit.Fraction > 1.0f)
+        return std::nullopt;
+    return WorldMax[1] + hit.Fraction * (WorldMin[1] - WorldMax[1]);
+}
+
+} // namespace
+
+void TGLForm::RecordTankStats() {
+    if (FollowedTank < 0 || static_cast<std::size_t>(FollowedTank) >= Tanks.size())
+        return;
+    const TTrackedTank& tank = *Tanks[FollowedTank];
+    TTankStats now;
+    NewtonBodyGetMatrix(tank.HullBody, now.HullMatrix.data());
+    now.TurretCurrentAngle = tank.TurretJoint->CurrentAngle;
+    now.TurretTargetAngle = tank.TurretJoint->TargetAngle;
+    now.LeftSpeed = tank.LeftTrack->Speed;
+    now.RightSpeed = tank.RightTrack->Speed;
+    now.LeftMeasured = tank.LeftTrack->MeasuredSpeed;
+    now.RightMeasured = tank.RightTrack->MeasuredSpeed;
+    Run_.Stats.Tank = now;
+    if (!Run_.RecordsTankTrace())
+        return;
+
+    TTankSample sample;
+    const TMatrix4f& m = now.HullMatrix;
+    sample.Position = {m[12], m[13], m[14]};
+    float velocity[3];
+    NewtonBodyGetVelocity(tank.HullBody, velocity);
+    sample.Velocity = {velocity[0], velocity[1], velocity[2]};
+    sample.Forward = {-m[8], -m[9], -m[10]};
+    sample.TurretCurrentAngle = now.TurretCurrentAngle;
+    sample.TurretTargetAngle = now.TurretTargetAngle;
+    sample.LeftSpeed = now.LeftSpeed;
+    sample.RightSpeed = now.RightSpeed;
+    sample.JointSeparation = std::max({PivotSeparation(*tank.LeftTrack->Hinge),
+                                       PivotSeparation(*tank.RightTrack->Hinge), PivotSeparation(*tank.TurretJoint)});
+    sample.Ground = GroundHeight(m[12], m[14]);
+    Run_.Stats.TankTrace.push_back(sample);
 }
 
 void TGLForm::StepPhysics() {
@@ -521,7 +610,9 @@ void TGLForm::FormKeyPress(char key) {
         PhysicsPaused = !PhysicsPaused;
         break;
     case 'r':
-        // Reset Tanks[0] to its start (also while paused): plugs in with the tracked tank.
+        // Also while paused.
+        if (!Tanks.empty())
+            Tanks[0]->Reset();
         break;
     case 's':
         Settings.Shadows = !Settings.Shadows;

@@ -67,6 +67,8 @@ private:
     // it. frame: a frame of the loop (not the loading picture).
     void ShowPicture(bool frame);
     void StepPhysics();
+    // The followed tank's figures for --stats: its state now and one sample of the trace.
+    void RecordTankStats();
     TFormEvents Handlers();
     TWindowFrame WindowFrame() const;
 

@@ -60,6 +60,18 @@ std::string StatsJson(const TRunStats& stats) {
                         {"left_measured", tank.LeftMeasured},
                         {"right_measured", tank.RightMeasured}};
     }
+    if (!stats.TankTrace.empty()) {
+        nlohmann::json& trace = json["tank_trace"] = nlohmann::json::array();
+        const auto vector = [](const TVector3f& v) { return nlohmann::json::array({v.x, v.y, v.z}); };
+        for (const TTankSample& sample : stats.TankTrace)
+            trace.push_back({{"position", vector(sample.Position)},
+                             {"velocity", vector(sample.Velocity)},
+                             {"forward", vector(sample.Forward)},
+                             {"turret", {sample.TurretCurrentAngle, sample.TurretTargetAngle}},
+                             {"tracks", {sample.LeftSpeed, sample.RightSpeed}},
+                             {"joint_separation", sample.JointSeparation},
+                             {"ground", sample.Ground ? nlohmann::json(*sample.Ground) : nlohmann::json(nullptr)}});
+    }
     return json.dump(2) + "\n";
 }
 

@@ -20,6 +20,18 @@ struct TTankStats {
     float LeftMeasured = 0, RightMeasured = 0;           // measured at the last ground contact
 };
 
+// The followed tank after one frame's steps, for checking how it drives.
+struct TTankSample {
+    TVector3f Position{}, Velocity{}; // the hull's, units and units/s
+    TVector3f Forward{};              // the hull's -z axis, where the gun points at rest
+    float TurretCurrentAngle = 0, TurretTargetAngle = 0; // radians
+    float LeftSpeed = 0, RightSpeed = 0;                 // commanded track speeds
+    // The largest distance between the two pivots of the track hinges and the turret joint.
+    float JointSeparation = 0;
+    // Height of the terrain surface under the hull's origin; nothing off the terrain.
+    std::optional<float> Ground;
+};
+
 struct TRunStats {
     int Frames = 0;
     std::optional<double> LoadMs; // process start to the first frame of the main window shown
@@ -36,6 +48,7 @@ struct TRunStats {
     float CameraZoom = 0;
     bool PhysicsPaused = false, DebugDraw = false, Shadows = false;
     std::optional<TTankStats> Tank;
+    std::vector<TTankSample> TankTrace; // one sample per frame of the main window
 };
 
 // The value at the given fraction (0.5 median, 0.95 the 95th percentile) by nearest rank;

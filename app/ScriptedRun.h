@@ -45,6 +45,9 @@ public:
     bool KeepsPictures() const { return !Line_.ScreenshotFile.empty(); }
     void KeepPicture(TScreenshot picture) { LastPicture_ = std::move(picture); }
 
+    // --stats: the figures include a sample of the followed tank for every frame.
+    bool RecordsTankTrace() const { return !Line_.StatsFile.empty(); }
+
     // Book-keeping of a picture shown: frameMs is the real time of its loop iteration.
     void FrameShown(double frameMs, bool mainWindow);
     // Right after a picture of the main window was swapped to the screen: the first one ends

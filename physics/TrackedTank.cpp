@@ -132,6 +132,8 @@ TTrackedTank::TTrackedTank(const std::string& modelFileName, const TVector3f& po
         for (NewtonBody* body : {HullBody, TurretBody, LeftTrack->Body, RightTrack->Body})
             NewtonBodySetForceAndTorqueCallback(body, GravityForceCallback);
         SetUpMaterials();
+        BuildShadowVolumes();
+        UpdateShadowVolumes();
     } catch (...) {
         if (HullList != 0)
             glDeleteLists(HullList, 1);
@@ -240,6 +242,51 @@ void TTrackedTank::SetUpMaterials() {
         NewtonMaterialSetDefaultSoftness(PhysicsWorld, group, DefaultMaterialGroup, TrackSoftness);
         NewtonMaterialSetDefaultElasticity(PhysicsWorld, group, DefaultMaterialGroup, TrackElasticity);
     }
+}
+
+void TTrackedTank::BuildShadowVolumes() {
+    for (TGLBinaryMesh& mesh : Model->Meshes) {
+        if (IsHullMesh(mesh)) {
+            HullShadows.push_back(std::make_unique<TShadowVolume>());
+            HullShadows.back()->BuildFromMesh(mesh);
+        } else if (IsTurretMesh(mesh)) {
+            // The turret's shadow matches its collision: built from the mirrored mesh.
+            for (TVector3f& v : mesh.Vertices)
+                v.x = -v.x;
+            TurretShadows.push_back(std::make_unique<TShadowVolume>());
+            TurretShadows.back()->BuildFromMesh(mesh);
+            for (TVector3f& v : mesh.Vertices)
+                v.x = -v.x;
+        }
+    }
+    for (TTrack* track : {LeftTrack.get(), RightTrack.get()}) {
+        track->ShadowVolume = std::make_unique<TShadowVolume>();
+        track->ShadowVolume->BuildFromMesh(*track->Mesh);
+    }
+}
+
+void TTrackedTank::UpdateShadowVolumes() {
+    if (HullBody == nullptr)
+        return;
+    const TMatrix4f hull = BodyMatrix(HullBody);
+    for (const auto& volume : HullShadows)
+        volume->Update(hull, ShadowLight);
+    const TMatrix4f turret = BodyMatrix(TurretBody);
+    for (const auto& volume : TurretShadows)
+        volume->Update(turret, ShadowLight);
+    LeftTrack->ShadowVolume->Update(BodyMatrix(LeftTrack->Body), ShadowLight);
+    RightTrack->ShadowVolume->Update(BodyMatrix(RightTrack->Body), ShadowLight);
+}
+
+void TTrackedTank::RenderShadowVolumes() const {
+    if (HullBody == nullptr)
+        return;
+    for (const auto& volume : HullShadows)
+        volume->Render();
+    for (const auto& volume : TurretShadows)
+        volume->Render();
+    RightTrack->ShadowVolume->Render();
+    LeftTrack->ShadowVolume->Render();
 }
 
 TTrackedTank::~TTrackedTank() {

@@ -16,6 +16,7 @@
 #include "physics/NewtonCustomJoints.h"
 #include "platform/physics/Newton.h"
 #include "render/glMath.h"
+#include "render/glShadowVolumes.h"
 
 #include <cstdint>
 #include <memory>
@@ -41,6 +42,7 @@ public:
     TGLBinaryMesh* Mesh = nullptr;            // the mesh the body is built from (in the tank's model)
     TNewtonCustomJointHinge* Hinge = nullptr; // child: the hull, parent: this track's body
     TMatrix4f StartMatrix{};                  // the body's matrix at creation
+    std::unique_ptr<TShadowVolume> ShadowVolume; // of the track mesh, moved with Body
 };
 
 class TTrackedTank {
@@ -69,6 +71,12 @@ public:
     // advances the wheel and track texture animation by the commanded track speeds. Expects
     // the camera on the model-view matrix; leaves it as it was, with back faces culled.
     void Render();
+    // Moves every shadow volume to its body's current pose under ShadowLight: the hull's,
+    // the turret's, then the left and the right track's.
+    void UpdateShadowVolumes();
+    // Draws every volume into the stencil buffer (hull, turret, right track, left track); the
+    // stencil state is the caller's.
+    void RenderShadowVolumes() const;
 
     bool Brake = false;          // brake request, written every frame by the controls
     float BrakeFactor = 50.0f;   // contact deceleration per unit of tangent speed while braking (1/s)
@@ -89,12 +97,15 @@ public:
     std::unique_ptr<TGLBinaryModel> Model;
     std::unique_ptr<TTrack> LeftTrack;  // built from the mesh "track_left" (at +x)
     std::unique_ptr<TTrack> RightTrack; // built from the mesh "track_right" (at -x)
+    std::vector<std::unique_ptr<TShadowVolume>> HullShadows;   // one per hull mesh
+    std::vector<std::unique_ptr<TShadowVolume>> TurretShadows; // one per turret mesh, mirrored in x
 
 private:
     void BuildHull(float& startY, const TVector3f& position);
     void BuildTurret(const TVector3f& position);
     void BuildTrack(TTrack& track, const char* meshName, const TVector3f& position);
     void SetUpMaterials();
+    void BuildShadowVolumes();
     std::string ModelFileName_;
 };
 

@@ -4,6 +4,7 @@
 #include "app/ShellState.h"
 #include "assets/glTextureManager.h"
 #include "physics/Terrain.h"
+#include "physics/TrackedTank.h"
 #include "render/glFrustum.h"
 #include "render/glOctree.h"
 
@@ -81,8 +82,9 @@ void RenderScene(bool lit) {
         glColor3f(UnlitGrey, UnlitGrey, UnlitGrey);
     }
 
-    // 3. The tanks, in array order: TTrackedTank.Render of every tank plugs in here with the
-    // tank drawing.
+    // 3. The tanks, in array order.
+    for (const auto& tank : Tanks)
+        tank->Render();
 
     // 4. Fog from here on, so it falls on the terrain only.
     if (lit) {
