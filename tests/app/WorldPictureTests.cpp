@@ -1,5 +1,5 @@
 // Pictures of the world drawn by the real program (shadows off, fixed 12 ms frames): the first
-// frame is the sky alone, the terrain comes from the second; looking up with a scripted
+// frame is the sky and the tank, the terrain comes from the second; looking up with a scripted
 // right-drag puts the sky in the upper part and the terrain in the lower, the distant terrain
 // fogged towards (101, 145, 194).
 //
@@ -95,18 +95,22 @@ TEST_F(WorldPictureTest, TheFirstFrameIsSkyTheTerrainComesWithTheSecond) {
     EXPECT_GT(Stats["terrain_triangles"].get<int>(), 1000);
     // At the start the camera looks 45 degrees down: the terrain fills nearly all of the picture.
     EXPECT_GT(SceneShare(first, second, 0, Height), 0.9);
-    // The first frame is the sky sphere: blue everywhere but under the overlay.
-    int blue = 0, sampled = 0;
+    // The first frame is the sky sphere, blue everywhere but under the overlay and the tank,
+    // which the camera follows from the first frame on: it stands in the middle of the picture.
+    const auto underTank = [](int x, int y) { return x > 300 && x < 724 && y > 180 && y < 560; };
+    int blue = 0, sampled = 0, tankBlue = 0, tankSampled = 0;
     for (int y = 0; y < Height; y += 8)
         for (int x = 0; x < Width; x += 8) {
             if (UnderOverlay(x, y))
                 continue;
             const std::uint8_t* p = Pixel(first, x, y);
-            blue += p[2] > p[0] + 40 && p[2] > p[1] ? 1 : 0;
-            ++sampled;
+            const int isBlue = p[2] > p[0] + 40 && p[2] > p[1] ? 1 : 0;
+            (underTank(x, y) ? tankBlue : blue) += isBlue;
+            ++(underTank(x, y) ? tankSampled : sampled);
         }
     EXPECT_EQ(blue, sampled);
-    EXPECT_GT(sampled, (Width / 8) * (Height / 8) * 9 / 10);
+    EXPECT_GT(sampled, (Width / 8) * (Height / 8) * 2 / 3);
+    EXPECT_LT(tankBlue, tankSampled * 3 / 4) << "the tank covers a good part of the middle";
 }
 
 TEST_F(WorldPictureTest, LookingUpShowsSkyAboveAndFoggedTerrainBelow) {
