@@ -563,6 +563,7 @@ void TGLForm::RecordTankStats() {
     sample.RightSpeed = now.RightSpeed;
     sample.JointSeparation = std::max({PivotSeparation(*tank.LeftTrack->Hinge),
                                        PivotSeparation(*tank.RightTrack->Hinge), PivotSeparation(*tank.TurretJoint)});
+    sample.TrackContacts = static_cast<int>(DebugContacts.size()); // this frame's steps' contacts
     sample.Ground = GroundHeight(m[12], m[14]);
     Run_.Stats.TankTrace.push_back(sample);
 }

@@ -70,6 +70,7 @@ std::string StatsJson(const TRunStats& stats) {
                              {"turret", {sample.TurretCurrentAngle, sample.TurretTargetAngle}},
                              {"tracks", {sample.LeftSpeed, sample.RightSpeed}},
                              {"joint_separation", sample.JointSeparation},
+                             {"track_contacts", sample.TrackContacts},
                              {"ground", sample.Ground ? nlohmann::json(*sample.Ground) : nlohmann::json(nullptr)}});
     }
     return json.dump(2) + "\n";

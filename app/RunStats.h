@@ -28,6 +28,7 @@ struct TTankSample {
     float LeftSpeed = 0, RightSpeed = 0;                 // commanded track speeds
     // The largest distance between the two pivots of the track hinges and the turret joint.
     float JointSeparation = 0;
+    int TrackContacts = 0; // track contact points processed by this frame's physics steps
     // Height of the terrain surface under the hull's origin; nothing off the terrain.
     std::optional<float> Ground;
 };
