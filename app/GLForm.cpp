@@ -3,12 +3,17 @@
 
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/Picking.h"
 #include "app/ScriptedRun.h"
 #include "app/ShellState.h"
 #include "assets/VirtualFileSystem.h"
 #include "assets/glBinaryModel.h"
 #include "assets/glTextureManager.h"
+#include "input/ControlInput.h"
 #include "input/Settings.h"
+#include "physics/Terrain.h"
+#include "physics/TrackDrive.h"
+#include "physics/TrackedTank.h"
 #include "platform/BitmapFont.h"
 #include "platform/Clock.h"
 #include "platform/Environment.h"
@@ -17,6 +22,11 @@
 #include "platform/Platform.h"
 #include "platform/Screenshot.h"
 #include "platform/physics/Newton.h"
+#include "render/glFrustum.h"
+#include "render/glOctree.h"
+#include "render/glOverlay.h"
+#include "render/glScene.h"
+#include "render/glShadowVolumes.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -40,6 +50,15 @@ constexpr float WorldMax[3] = {5000.0f, 5000.0f, 5000.0f};
 
 // The asset package in the current folder.
 constexpr const char* PackageFileName = "vorkatt.dat";
+// The tank's model, a package entry, and where it is put (it starts raised above this point
+// and falls onto the ground).
+constexpr const char* TankModelFileName = "heavy_mbt.3df";
+constexpr TVector3f TankStartPosition = {-150.0f, 0.0f, -100.0f};
+// The terrain's heightmap, a package entry.
+constexpr const char* HeightmapFileName = "hm256.bmp";
+// The terrain octree's depth limit: cubes of a 256 x 256 heightmap reach the 512-triangle
+// limit well before it.
+constexpr std::uint32_t TerrainOctreeMaxDepth = 8;
 // The textures loading reads after the loading picture, in this order.
 constexpr const char* WorldTextures[] = {"newtonlogo", "tankterrain",           "skysphere", "concrete",
                                          "detail",     "unit_tank_heavy_skin0", "track"};
@@ -130,7 +149,11 @@ TGLForm::TGLForm(const TCommandLine& commandLine, TScriptedRun& run) : Run_(run)
 }
 
 TGLForm::~TGLForm() {
-    // 1.-2. The octree and the tanks are freed here, in this order, once their units exist.
+    // 1. The octree (its display lists stay with the context).
+    delete TerrainOctree;
+    TerrainOctree = nullptr;
+    // 2. The tanks (tracks, hinges, model and lists); their bodies stay with the world.
+    Tanks.clear();
 
     // 3. The texture manager (its textures go while the context is still current), then
     // the package reader.
@@ -232,33 +255,54 @@ void TGLForm::GameLoopTimerTimer() {
 
 void TGLForm::LoadWorld() {
     // 2.-3. The package (a missing one leaves only loose files), then the loading picture.
+    Run_.MarkLoadStep("window");
     PackageFS->OpenPackage(PackageFileName);
+    Run_.MarkLoadStep("package");
     PackageFS->LoadTexture("loading", *TextureManager, false);
     // 4. The picture fills the client area and is on the screen before any other texture
     // is read. The projection stays orthographic and lighting off until the first frame.
     DrawLoadingScreen();
     DebugOutput("loading: loading picture shown");
+    Run_.MarkLoadStep("loading picture");
     // 5. The world's textures; one that is missing is simply not there.
     for (const char* name : WorldTextures)
         PackageFS->LoadTexture(name, *TextureManager, false);
     DebugOutput("loading: textures loaded");
+    Run_.MarkLoadStep("textures");
 
-    // 6.-9. Terrain triangles and body, terrain octree, sky list: plug in with the terrain,
-    // the octree and the scene passes.
+    // 6.-7. The terrain's triangles and its static body, at the origin.
+    BuildTerrain(HeightmapFileName, [this](const char* step) { Run_.MarkLoadStep(step); });
+    const TMatrix4f identity = MatrixIdentity();
+    NewtonBodySetMatrix(TerrainBody, identity.data());
+    // 8. The octree over the terrain's triangles, in the cube that encloses them.
+    TerrainOctree = new TOctree();
+    OctreeMaxDepth = TerrainOctreeMaxDepth;
+    TerrainOctree->ComputeBounds(TerrainTriangles);
+    TerrainOctree->Build(TerrainTriangles.data(), TerrainTriangles.size(), TerrainOctree->Center,
+                         TerrainOctree->Width);
+    Run_.MarkLoadStep("octree");
+    // 9. The sky sphere's list (its texture is loaded).
+    BuildSkySphereList();
+    Run_.MarkLoadStep("sky");
 
     // 10.-11. The world's box and the material groups (the tank's is made before the tank).
     NewtonSetWorldSize(PhysicsWorld, WorldMin, WorldMax);
     DefaultMaterialGroup = NewtonMaterialGetDefaultGroupID(PhysicsWorld);
     TankMaterialGroup = NewtonMaterialCreateGroupID(PhysicsWorld);
 
-    // 12. The tank: plugs in with the tracked tank.
+    // 12. The tank.
+    Tanks.clear();
+    Tanks.push_back(std::make_unique<TTrackedTank>(TankModelFileName, TankStartPosition));
+    Run_.MarkLoadStep("tank");
 
     // 13. The first frame owes the physics only the time since the end of loading.
     FollowedTank = 0;
     LastFrameTime = TimeGetTime();
     PhysicsClock = 0.0f;
 
-    // 14. The terrain body into the default material group: plugs in with the terrain.
+    // 14. The terrain body into the default material group, which the tank's material pairs
+    // refer to.
+    NewtonBodySetMaterialGroupID(TerrainBody, NewtonMaterialGetDefaultGroupID(PhysicsWorld));
 
     // 15.-16. The exact solver and friction models, and the world's box once more.
     NewtonSetSolverModel(PhysicsWorld, 0);
@@ -275,6 +319,7 @@ void TGLForm::LoadWorld() {
     }
     DebugOutput(std::string("loading: joystick ") + (OpenJoystick != nullptr ? "opened" : "none"));
     DebugOutput("loading: done");
+    Run_.MarkLoadStep("physics and joystick");
 }
 
 void TGLForm::DrawLoadingScreen() {
@@ -318,7 +363,9 @@ void TGLForm::RunFrameLoop() {
 }
 
 void TGLForm::RenderFrame() {
-    // 1. Every tank's shadow volumes, also with shadows off: plugs in with the tank drawing.
+    // 1. Every tank's shadow volumes, also with shadows off.
+    for (const auto& tank : Tanks)
+        tank->UpdateShadowVolumes();
 
     // 2.
     const std::uint64_t t0 = PerformanceCounter();
@@ -344,8 +391,8 @@ void TGLForm::RenderFrame() {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 
-    // 8. The sky pass (the sky sphere turned by the camera's three rotations only): plugs in
-    // with the scene passes.
+    // 8. The sky, turned by the camera's three rotations only.
+    RenderSky(CameraRotation);
 
     // 9. The camera.
     glTranslatef(0.0f, 0.0f, CameraZoom);
@@ -355,24 +402,39 @@ void TGLForm::RenderFrame() {
     // 10.
     glEnable(GL_LIGHTING);
 
-    // 11. Follow the hull of Tanks[FollowedTank] (translate by minus its position and store
-    // it in CameraTarget): plugs in with the tracked tank. Without a tank nothing moves and
-    // CameraTarget keeps its value.
+    // 11. Follow the hull of Tanks[FollowedTank]: the camera orbits the hull's origin. Without
+    // a tank nothing moves and CameraTarget keeps its value.
+    if (FollowedTank >= 0 && static_cast<std::size_t>(FollowedTank) < Tanks.size()) {
+        TMatrix4f hull;
+        NewtonBodyGetMatrix(Tanks[FollowedTank]->HullBody, hull.data());
+        glTranslatef(-hull[12], -hull[13], -hull[14]);
+        CameraTarget = {hull[12], hull[13], hull[14]};
+    }
 
-    // 12.-13. The view frustum update, then the scene: the shadow path when Settings.Shadows
-    // is on, one lit RenderScene otherwise: plug in with the frustum, the scene passes and
-    // the shadow volumes.
+    // 12. The frustum for this camera, in world coordinates.
+    ViewFrustum.Update();
+
+    // 13. The scene, with Settings.Shadows read every frame.
+    if (Settings.Shadows)
+        RenderShadowPath(RenderScene, [] {
+            for (const auto& tank : Tanks)
+                tank->RenderShadowVolumes();
+        });
+    else
+        RenderScene(true);
+    Run_.Stats.TerrainTriangles = TerrainTrianglesDrawn;
 
     // 14.
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
     glColor3f(1.0f, 1.0f, 1.0f);
 
-    // 15. Debug drawing: the collision outlines of every body in white (glBegin(GL_LINES),
-    // NewtonWorldForEachBodyDo with the body drawing callback, glEnd) plug in here with the
-    // track drive; then every contact marker, red at the point to blue two units along the
-    // normal.
+    // 15. Debug drawing: the collision outlines of every body in white, then every contact
+    // marker, red at the point to blue two units along the normal.
     if (DebugDraw) {
+        glBegin(GL_LINES);
+        NewtonWorldForEachBodyDo(PhysicsWorld, DebugDrawBodyCallback);
+        glEnd();
         for (const TDebugContact& contact : DebugContacts) {
             glBegin(GL_LINES);
             glColor3f(1.0f, 0.0f, 0.0f);
@@ -391,7 +453,7 @@ void TGLForm::RenderFrame() {
     glPushMatrix();
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
-    // RenderOverlay plugs in here with the overlay.
+    RenderOverlay();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
@@ -417,7 +479,93 @@ void TGLForm::RenderFrame() {
     ReadKeyTable(KeyDown);
     Run_.AddHeldKeys(KeyDown);
 
-    // 24. PollControls(Tanks[FollowedTank], ControlDt): plugs in with the control input.
+    // 24. The controls, for the next frame's steps.
+    if (FollowedTank >= 0 && static_cast<std::size_t>(FollowedTank) < Tanks.size())
+        PollControls(*Tanks[FollowedTank], ControlDt);
+    RecordTankStats();
+}
+
+void TGLForm::RenderOverlay() {
+    // The gauges show the first tank (loading always makes one; without it they stand at 0).
+    TOverlayGauges gauges;
+    if (!Tanks.empty() && Tanks[0] != nullptr) {
+        const TTrackedTank& tank = *Tanks[0];
+        gauges.Left = {tank.LeftTrack->Speed, tank.LeftTrack->MeasuredSpeed};
+        gauges.Right = {tank.RightTrack->Speed, tank.RightTrack->MeasuredSpeed};
+        gauges.MaxTrackSpeed = tank.MaxTrackSpeed;
+    }
+    DrawOverlay(FontListBase, gauges, *TextureManager);
+}
+
+void TGLForm::DrawText(int x, int y, const std::string& text) {
+    DrawOverlayText(FontListBase, x, y, text);
+}
+
+namespace {
+
+// The largest distance between the two pivots of a joint's frames.
+template <typename TJoint> float PivotSeparation(const TJoint& joint) {
+    TMatrix4f child, parent;
+    joint.CalculateGlobalMatrix(joint.LocalMatrix0, joint.LocalMatrix1, child, parent);
+    return VectorDistance({child[12], child[13], child[14]}, {parent[12], parent[13], parent[14]});
+}
+
+// The terrain's surface height under (x, z), from a ray cast straight down through the
+// world's box; nothing when the ray misses the terrain.
+std::optional<float> GroundHeight(float x, float z) {
+    struct THit {
+        float Fraction = 2.0f;
+    } hit;
+    const float from[3] = {x, WorldMax[1], z}, to[3] = {x, WorldMin[1], z};
+    NewtonWorldRayCast(
+        PhysicsWorld, from, to,
+        [](const NewtonBody* body, const float*, int, void* data, float fraction) -> float {
+            if (body != TerrainBody)
+                return 1.0f; // keep looking
+            auto* nearest = static_cast<THit*>(data);
+            nearest->Fraction = std::min(nearest->Fraction, fraction);
+            return fraction;
+        },
+        &hit, nullptr);
+    if (hit.Fraction > 1.0f)
+        return std::nullopt;
+    return WorldMax[1] + hit.Fraction * (WorldMin[1] - WorldMax[1]);
+}
+
+} // namespace
+
+void TGLForm::RecordTankStats() {
+    if (FollowedTank < 0 || static_cast<std::size_t>(FollowedTank) >= Tanks.size())
+        return;
+    const TTrackedTank& tank = *Tanks[FollowedTank];
+    TTankStats now;
+    NewtonBodyGetMatrix(tank.HullBody, now.HullMatrix.data());
+    now.TurretCurrentAngle = tank.TurretJoint->CurrentAngle;
+    now.TurretTargetAngle = tank.TurretJoint->TargetAngle;
+    now.LeftSpeed = tank.LeftTrack->Speed;
+    now.RightSpeed = tank.RightTrack->Speed;
+    now.LeftMeasured = tank.LeftTrack->MeasuredSpeed;
+    now.RightMeasured = tank.RightTrack->MeasuredSpeed;
+    Run_.Stats.Tank = now;
+    if (!Run_.RecordsTankTrace())
+        return;
+
+    TTankSample sample;
+    const TMatrix4f& m = now.HullMatrix;
+    sample.Position = {m[12], m[13], m[14]};
+    float velocity[3];
+    NewtonBodyGetVelocity(tank.HullBody, velocity);
+    sample.Velocity = {velocity[0], velocity[1], velocity[2]};
+    sample.Forward = {-m[8], -m[9], -m[10]};
+    sample.TurretCurrentAngle = now.TurretCurrentAngle;
+    sample.TurretTargetAngle = now.TurretTargetAngle;
+    sample.LeftSpeed = now.LeftSpeed;
+    sample.RightSpeed = now.RightSpeed;
+    sample.JointSeparation = std::max({PivotSeparation(*tank.LeftTrack->Hinge),
+                                       PivotSeparation(*tank.RightTrack->Hinge), PivotSeparation(*tank.TurretJoint)});
+    sample.TrackContacts = static_cast<int>(DebugContacts.size()); // this frame's steps' contacts
+    sample.Ground = GroundHeight(m[12], m[14]);
+    Run_.Stats.TankTrace.push_back(sample);
 }
 
 void TGLForm::StepPhysics() {
@@ -463,7 +611,9 @@ void TGLForm::FormKeyPress(char key) {
         PhysicsPaused = !PhysicsPaused;
         break;
     case 'r':
-        // Reset Tanks[0] to its start (also while paused): plugs in with the tracked tank.
+        // Also while paused.
+        if (!Tanks.empty())
+            Tanks[0]->Reset();
         break;
     case 's':
         Settings.Shadows = !Settings.Shadows;
@@ -480,18 +630,18 @@ void TGLForm::FormKeyDown(int virtualKey, bool repeat) {
         StepPhysics();
 }
 
-void TGLForm::FormMouseDown(TMouseButton, TShiftState, int, int) {
-    // Picking with the left button (a ray from the cursor through the last frame's
-    // matrices): plugs in with body picking and dragging.
+void TGLForm::FormMouseDown(TMouseButton button, TShiftState, int x, int y) {
+    // Picking with the left button: a ray from the cursor through the last frame's matrices.
+    PickingMouseDown(button, x, y);
 }
 
-void TGLForm::FormMouseMove(TShiftState shift, int, int) {
+void TGLForm::FormMouseMove(TShiftState shift, int x, int y) {
     CameraMouseMove(shift, WindowFrame());
-    // The drag update of a picked body follows here with body picking and dragging.
+    PickingMouseMove(x, y);
 }
 
-void TGLForm::FormMouseUp(TMouseButton, TShiftState, int, int) {
-    // Releasing a dragged body on the left button: plugs in with body picking and dragging.
+void TGLForm::FormMouseUp(TMouseButton button, TShiftState, int, int) {
+    PickingMouseUp(button);
 }
 
 void TGLForm::FormMouseWheel(TShiftState, int wheelDelta, int, int) {

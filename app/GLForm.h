@@ -45,6 +45,12 @@ public:
     // One frame: physics clock, projection, sky, camera, scene, debug lines, overlay, swap,
     // physics steps, key table, controls.
     void RenderFrame();
+    // The 2D overlay over the picture (texts, the first tank's track gauges, the logo). The
+    // caller has pushed both matrices and pops them afterwards.
+    void RenderOverlay();
+    // One line of 8-bit text in the bitmap font, its first glyph's origin at (x, y) of the
+    // current projection.
+    void DrawText(int x, int y, const std::string& text);
 
     // First of the 256 display lists of the bitmap font: list FontListBase + c draws
     // character c (platform/BitmapFont.h).
@@ -61,6 +67,8 @@ private:
     // it. frame: a frame of the loop (not the loading picture).
     void ShowPicture(bool frame);
     void StepPhysics();
+    // The followed tank's figures for --stats: its state now and one sample of the trace.
+    void RecordTankStats();
     TFormEvents Handlers();
     TWindowFrame WindowFrame() const;
 

@@ -29,6 +29,9 @@ std::string StatsJson(const TRunStats& stats) {
     nlohmann::json json;
     json["frames"] = stats.Frames;
     json["load_ms"] = Optional(stats.LoadMs);
+    json["load_steps_ms"] = nlohmann::json::array();
+    for (const auto& [step, ms] : stats.LoadSteps)
+        json["load_steps_ms"].push_back({step, ms});
     json["frame_ms"] = {{"median", Optional(Percentile(stats.FrameMs, 0.5))},
                         {"p95", Optional(Percentile(stats.FrameMs, 0.95))},
                         {"max", Optional(Percentile(stats.FrameMs, 1.0))}};
@@ -39,6 +42,8 @@ std::string StatsJson(const TRunStats& stats) {
                        {"step_ms_median", Optional(Percentile(stats.PhysicsStepMs, 0.5))},
                        {"step_ms_p95", Optional(Percentile(stats.PhysicsStepMs, 0.95))}};
     json["gl_renderer"] = stats.GLRenderer;
+    json["terrain_triangles"] =
+        stats.TerrainTriangles ? nlohmann::json(*stats.TerrainTriangles) : nlohmann::json(nullptr);
     json["windows"] = stats.Windows;
     json["camera"] = {{"rotation", {stats.CameraRotation.x, stats.CameraRotation.y, stats.CameraRotation.z}},
                       {"zoom", stats.CameraZoom}};
@@ -54,6 +59,19 @@ std::string StatsJson(const TRunStats& stats) {
                         {"right_speed", tank.RightSpeed},
                         {"left_measured", tank.LeftMeasured},
                         {"right_measured", tank.RightMeasured}};
+    }
+    if (!stats.TankTrace.empty()) {
+        nlohmann::json& trace = json["tank_trace"] = nlohmann::json::array();
+        const auto vector = [](const TVector3f& v) { return nlohmann::json::array({v.x, v.y, v.z}); };
+        for (const TTankSample& sample : stats.TankTrace)
+            trace.push_back({{"position", vector(sample.Position)},
+                             {"velocity", vector(sample.Velocity)},
+                             {"forward", vector(sample.Forward)},
+                             {"turret", {sample.TurretCurrentAngle, sample.TurretTargetAngle}},
+                             {"tracks", {sample.LeftSpeed, sample.RightSpeed}},
+                             {"joint_separation", sample.JointSeparation},
+                             {"track_contacts", sample.TrackContacts},
+                             {"ground", sample.Ground ? nlohmann::json(*sample.Ground) : nlohmann::json(nullptr)}});
     }
     return json.dump(2) + "\n";
 }

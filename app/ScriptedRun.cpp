@@ -18,6 +18,13 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+double TScriptedRun::MarkLoadStep(const std::string& step) {
+    const double sinceStart = MillisecondsSince(ProcessStartTime()) - DialogMs_;
+    Stats.LoadSteps.emplace_back(step, sinceStart - LoadStepsMs_);
+    LoadStepsMs_ = sinceStart;
+    return sinceStart;
+}
+
 TScriptedRun::TScriptedRun(const TCommandLine& line) : Line_(line) {
     if (!line.ScriptFile.empty()) {
         Commands_ = ReadScriptFile(line.ScriptFile);

@@ -45,14 +45,21 @@ public:
     bool KeepsPictures() const { return !Line_.ScreenshotFile.empty(); }
     void KeepPicture(TScreenshot picture) { LastPicture_ = std::move(picture); }
 
+    // --stats: the figures include a sample of the followed tank for every frame.
+    bool RecordsTankTrace() const { return !Line_.StatsFile.empty(); }
+
     // Book-keeping of a picture shown: frameMs is the real time of its loop iteration.
     void FrameShown(double frameMs, bool mainWindow);
     // Right after a picture of the main window was swapped to the screen: the first one ends
     // the load time.
     void MainPictureShown() {
         if (!Stats.LoadMs)
-            Stats.LoadMs = MillisecondsSince(ProcessStartTime()) - DialogMs_;
+            Stats.LoadMs = MarkLoadStep("first frame");
     }
+    // Ends a step of loading: records the time since the previous step ended (the first step,
+    // since process start), without the time spent in the dialog. Returns the milliseconds
+    // since process start, without the dialog's.
+    double MarkLoadStep(const std::string& step);
     // Time spent in the settings dialog, which does not count as loading.
     void AddDialogTime(double ms) { DialogMs_ += ms; }
 
@@ -70,4 +77,5 @@ private:
     TShiftState HeldButtons_ = 0;
     std::optional<TScreenshot> LastPicture_;
     double DialogMs_ = 0;
+    double LoadStepsMs_ = 0; // the load time the recorded steps account for
 };

@@ -64,13 +64,15 @@ TPlatformWindow::TPlatformWindow(const TWindowOptions& options) {
                            error);
     }
     Context_ = SDL_GL_CreateContext(Window_);
-    int depth = 0, stencil = 0, doubleBuffer = 0;
+    // Depth and stencil bits are what the shadow passes need. The double-buffer flag is asked for
+    // above but not checked: Mesa reports GL_DOUBLEBUFFER as 0 now and then for a hidden window
+    // whose visual is double-buffered (seen in 1 of 20 test contexts under Xvfb).
+    int depth = 0, stencil = 0;
     if (Context_ != nullptr) {
         SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
         SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil);
-        SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffer);
     }
-    if (Context_ == nullptr || depth < 24 || stencil < 8 || !doubleBuffer) {
+    if (Context_ == nullptr || depth < 24 || stencil < 8) {
         const std::string error = Context_ == nullptr ? SDL_GetError()
                                                       : "got " + std::to_string(depth) + " depth and " +
                                                             std::to_string(stencil) + " stencil bits";

@@ -5,15 +5,13 @@
 // x = (px - 128) * 10, y = L * 0.75 - 150, z = (pz - 128) * 10.
 #pragma once
 
+#include "physics/Terrain.h" // the grid spacing and the height of a level
 #include "tools/Image.h"
 
 #include <cstdint>
 #include <vector>
 
 constexpr int HeightmapSize = 256;
-constexpr float TerrainGridSpacing = 10.0f;  // world units between grid points
-constexpr float TerrainLevelHeight = 0.75f;  // world units per grey level
-constexpr float TerrainBaseHeight = -150.0f; // world height of level 0
 
 // Where the loading sequence places the tank (before it raises it by its hull's height).
 constexpr float TankStartX = -150.0f;

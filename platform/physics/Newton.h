@@ -24,7 +24,7 @@
 //      begin callback once per pair of bodies, the process callback once per point, then the
 //      end callback;
 //   4. every user joint's submit callback, in creation order;
-//   5. the solver (30 iterations with the exact solver model) and the integration.
+//   5. the solver (120 iterations with the exact solver model) and the integration.
 // Callbacks run synchronously on the caller's thread inside NewtonUpdate (force, contact and
 // joint callbacks), NewtonDestroy and NewtonDestroyJoint (joint destructors),
 // NewtonWorldForEachBodyDo, NewtonWorldRayCast and NewtonCollisionForEachPolygonDo.
@@ -107,7 +107,11 @@
 // joint whose error is "measured angle - target", with the measured angle taken as the
 // rotation of body 1's frame relative to body 0's about d, thus converges. The error
 // reduction of a row is 0.8 x (0.1 + 0.9 x row stiffness x joint stiffness); row stiffness
-// is 0.9 unless set, joint stiffness 0.9 unless set. An angular row turns the bodies by at
+// is 0.9 unless set, joint stiffness 0.9 unless set. A linear row removes that share of its
+// error by moving the two bodies within the step and leaves no velocity behind (its velocity
+// target is 0), so a joint under steady load never feeds motion into the bodies' contacts.
+// Each row starts from the impulse it needed in the previous step while the joint emits as
+// many rows as then. An angular row turns the bodies by at
 // most 0.5 radians per step (a far target is approached at that rate). All rows are
 // equalities (no force limits). Two bodies joined by a user joint never collide with each
 // other. NewtonDestroyJoint runs the joint's destructor callback (if one
@@ -179,7 +183,7 @@ void NewtonDestroy(const NewtonWorld* world);
 void NewtonSetMinimumFrameRate(const NewtonWorld* world, float frameRate);
 // Dynamic bodies whose box leaves this box are frozen. Default (-10000)^3..(10000)^3.
 void NewtonSetWorldSize(const NewtonWorld* world, const float* minPoint, const float* maxPoint);
-// 0: exact (30 iterations, the default); 1: adaptive (15); n >= 2: n iterations (at most 200).
+// 0: exact (120 iterations, the default); 1: adaptive (15); n >= 2: n iterations (at most 200).
 void NewtonSetSolverModel(const NewtonWorld* world, int model);
 // 0: exact, friction solved together with each contact (the default); 1: adaptive, friction
 // solved after all contacts (cheaper, looser).

@@ -99,6 +99,7 @@ void TPhysicsJoint::DecoupleRows() {
         x.Linear1 -= y.Linear1 * f;
         x.Angular1 -= y.Angular1 * f;
         x.Error -= y.Error * f;
+        x.PositionError -= y.PositionError * f;
     };
     std::vector<TJointRow> weighted; // M^-1 times each solved row
     for (const TJointRow& row : Rows) {
@@ -109,7 +110,11 @@ void TPhysicsJoint::DecoupleRows() {
             MaxRowErrorReduction * (MinStiffnessShare + (1 - MinStiffnessShare) * stiffness) * row.Error;
         if (row.Angular)
             correction = std::clamp(correction, -MaxAngularCorrection, MaxAngularCorrection);
-        solved.Error = correction * fps;
+        // A linear row's error is removed by moving the bodies (see TPhysicsSolver): a velocity
+        // target would leave its correction behind as motion, which the contacts of a resting
+        // body then carry on as creep. An angular row keeps the velocity target its drive needs.
+        solved.Error = row.Angular ? correction * fps : 0;
+        solved.PositionError = row.Angular ? 0 : correction * fps;
         const btScalar original = dot(solved, inverseMassTimes(solved));
         for (size_t j = 0; j < SolvedRows.size(); ++j)
             subtract(solved, SolvedRows[j], dot(solved, weighted[j]));
@@ -122,6 +127,7 @@ void TPhysicsJoint::DecoupleRows() {
         solved.Linear1 *= scale;
         solved.Angular1 *= scale;
         solved.Error *= scale;
+        solved.PositionError *= scale;
         SolvedRows.push_back(solved);
         weighted.push_back(inverseMassTimes(solved));
     }
@@ -140,6 +146,116 @@ void TPhysicsJoint::getInfo2(btConstraintInfo2* info) {
         // The solver makes J v equal to this.
         info->m_constraintError[s] = row.Error;
     }
+}
+
+// ---- Warm starting ----
+
+namespace {
+
+// The solver rows of each joint lie together, in the order of the constraints, as many as
+// getInfo1 asked for (SolvedRows).
+template <typename TVisit> void ForEachJointRows(btConstraintArray& pool, TVisit visit) {
+    for (int first = 0; first < pool.size();) {
+        auto* joint =
+            static_cast<TPhysicsJoint*>(static_cast<btTypedConstraint*>(pool[first].m_originalContactPoint));
+        const int rows = std::max(int(joint->SolvedRows.size()), 1);
+        visit(*joint, &pool[first], std::min(rows, pool.size() - first));
+        first += rows;
+    }
+}
+
+} // namespace
+
+void TPhysicsSolver::convertJoints(btTypedConstraint** constraints, int numConstraints,
+                                   const btContactSolverInfo& infoGlobal) {
+    btSequentialImpulseConstraintSolver::convertJoints(constraints, numConstraints, infoGlobal);
+    if (!(infoGlobal.m_solverMode & SOLVER_USE_WARMSTARTING))
+        return;
+    ForEachJointRows(m_tmpSolverNonContactConstraintPool,
+                     [&](TPhysicsJoint& joint, btSolverConstraint* rows, int count) {
+                         if (joint.WarmStep + 1 != Owner->StepCount ||
+                             int(joint.WarmImpulses.size()) != count || !(joint.WarmTimeStep > 0))
+                             return;
+                         // Steady loads need impulses in proportion to the step.
+                         const btScalar scale = infoGlobal.m_timeStep / joint.WarmTimeStep;
+                         for (int i = 0; i < count; ++i) {
+                             btSolverConstraint& row = rows[i];
+                             row.m_appliedImpulse = joint.WarmImpulses[size_t(i)] * scale;
+                             btSolverBody& a = m_tmpSolverBodyPool[row.m_solverBodyIdA];
+                             btSolverBody& b = m_tmpSolverBodyPool[row.m_solverBodyIdB];
+                             a.internalApplyImpulse(row.m_contactNormal1 * a.internalGetInvMass(),
+                                                    row.m_angularComponentA, row.m_appliedImpulse);
+                             b.internalApplyImpulse(row.m_contactNormal2 * b.internalGetInvMass(),
+                                                    row.m_angularComponentB, row.m_appliedImpulse);
+                         }
+                     });
+}
+
+void TPhysicsSolver::solveGroupCacheFriendlySplitImpulseIterations(
+    btCollisionObject** bodies, int numBodies, btPersistentManifold** manifoldPtr, int numManifolds,
+    btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& infoGlobal,
+    btIDebugDraw* debugDrawer) {
+    btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySplitImpulseIterations(
+        bodies, numBodies, manifoldPtr, numManifolds, constraints, numConstraints, infoGlobal, debugDrawer);
+    // The joints' position errors: pseudo-velocities of their own, so that they move the bodies
+    // fully (Bullet scales the turn of its contacts' split impulses down) and leave no velocity.
+    JointPush.assign(size_t(m_tmpSolverBodyPool.size()), TPseudoVelocity{});
+    bool any = false;
+    ForEachJointRows(
+        m_tmpSolverNonContactConstraintPool, [&](TPhysicsJoint& joint, btSolverConstraint* rows, int count) {
+            for (int i = 0; i < count; ++i) {
+                rows[i].m_rhsPenetration = joint.SolvedRows[size_t(i)].PositionError * rows[i].m_jacDiagABInv;
+                any = any || rows[i].m_rhsPenetration != 0;
+            }
+        });
+    if (!any)
+        return;
+    for (int iteration = 0; iteration < infoGlobal.m_numIterations; ++iteration) {
+        for (int j = 0; j < m_tmpSolverNonContactConstraintPool.size(); ++j) {
+            const btSolverConstraint& row = m_tmpSolverNonContactConstraintPool[j];
+            if (row.m_rhsPenetration == 0)
+                continue;
+            TPseudoVelocity& a = JointPush[size_t(row.m_solverBodyIdA)];
+            TPseudoVelocity& b = JointPush[size_t(row.m_solverBodyIdB)];
+            const btScalar velocity = row.m_contactNormal1.dot(a.Push) +
+                                      row.m_relpos1CrossNormal.dot(a.Turn) +
+                                      row.m_contactNormal2.dot(b.Push) + row.m_relpos2CrossNormal.dot(b.Turn);
+            const btScalar delta = row.m_rhsPenetration - velocity * row.m_jacDiagABInv;
+            const btSolverBody& bodyA = m_tmpSolverBodyPool[row.m_solverBodyIdA];
+            const btSolverBody& bodyB = m_tmpSolverBodyPool[row.m_solverBodyIdB];
+            a.Push += row.m_contactNormal1 * bodyA.m_invMass * delta;
+            a.Turn += row.m_angularComponentA * delta;
+            b.Push += row.m_contactNormal2 * bodyB.m_invMass * delta;
+            b.Turn += row.m_angularComponentB * delta;
+        }
+    }
+}
+
+btScalar TPhysicsSolver::solveGroupCacheFriendlyFinish(btCollisionObject** bodies, int numBodies,
+                                                       const btContactSolverInfo& infoGlobal) {
+    ForEachJointRows(m_tmpSolverNonContactConstraintPool,
+                     [&](TPhysicsJoint& joint, btSolverConstraint* rows, int count) {
+                         joint.WarmImpulses.resize(size_t(count));
+                         for (int i = 0; i < count; ++i)
+                             joint.WarmImpulses[size_t(i)] = rows[i].m_appliedImpulse;
+                         joint.WarmStep = Owner->StepCount;
+                         joint.WarmTimeStep = infoGlobal.m_timeStep;
+                     });
+    std::vector<std::pair<btRigidBody*, TPseudoVelocity>> moves;
+    for (size_t i = 0; i < JointPush.size() && i < size_t(m_tmpSolverBodyPool.size()); ++i)
+        if (m_tmpSolverBodyPool[int(i)].m_originalBody != nullptr &&
+            (!JointPush[i].Push.isZero() || !JointPush[i].Turn.isZero()))
+            moves.push_back({m_tmpSolverBodyPool[int(i)].m_originalBody, JointPush[i]});
+    JointPush.clear();
+    const btScalar result =
+        btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyFinish(bodies, numBodies, infoGlobal);
+    for (const auto& [body, move] : moves) {
+        btTransform moved;
+        btTransformUtil::integrateTransform(body->getWorldTransform(), move.Push, move.Turn,
+                                            infoGlobal.m_timeStep, moved);
+        body->setWorldTransform(moved);
+    }
+    return result;
 }
 
 void TPhysicsWorld::SubmitJoints(btScalar dt) {

@@ -160,15 +160,19 @@ TPhysicsWorld::TPhysicsWorld() {
     Broadphase = std::make_unique<btDbvtBroadphase>();
     Filter = std::make_unique<TPairFilter>(this);
     Broadphase->getOverlappingPairCache()->setOverlapFilterCallback(Filter.get());
-    Solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    Solver = std::make_unique<TPhysicsSolver>(this);
     Dynamics = std::make_unique<TBulletWorld>(this, Dispatcher.get(), Broadphase.get(), Solver.get(),
                                               Configuration.get());
     Dynamics->setGravity(btVector3(0, 0, 0)); // every force comes from the force callbacks
 
     btContactSolverInfo& solver = Dynamics->getSolverInfo();
-    // 30 iterations with friction solved right after each contact keep joints tightest; the
-    // friction directions are ours (set per point every step, see ProcessContacts).
-    solver.m_numIterations = 30;
+    // 120 iterations with friction solved right after each contact keep joints tightest; the
+    // friction directions are ours (set per point every step, see ProcessContacts). Bodies whose
+    // centre of mass lies far from their contacts (the tank's tracks turn about the hull's
+    // origin, ten units to their side) converge slowly: a hull on two hinged tracks held on a
+    // 15 degree slope by the holding brake crept 0.03 units/s with 30 iterations, 0.008 with 60
+    // and 0.0002 with 120, at 0.14 ms per step for the whole tank.
+    solver.m_numIterations = ExactSolverIterations;
     solver.m_solverMode = SOLVER_USE_WARMSTARTING | SOLVER_SIMD | SOLVER_USE_2_FRICTION_DIRECTIONS |
                           SOLVER_ENABLE_FRICTION_DIRECTION_CACHING |
                           SOLVER_INTERLEAVE_CONTACT_AND_FRICTION_CONSTRAINTS;
@@ -282,6 +286,7 @@ bool TransformIsFinite(const btTransform& transform) {
 } // namespace
 
 void TPhysicsWorld::Step(btScalar dt) {
+    ++StepCount;
     Phase = TWorldPhase::ForceCallbacks;
     const size_t bodyCount = Bodies.size();
     for (size_t i = 0; i < bodyCount; ++i) {
@@ -423,7 +428,7 @@ void NewtonSetSolverModel(const NewtonWorld* handle, int model) {
         PhysicsError("NewtonSetSolverModel", "model " + std::to_string(model) + " is negative; ignored");
         return;
     }
-    world->Dynamics->getSolverInfo().m_numIterations = model == 0   ? 30
+    world->Dynamics->getSolverInfo().m_numIterations = model == 0   ? ExactSolverIterations
                                                        : model == 1 ? 15
                                                                     : std::min(model, 200);
 }

@@ -9,6 +9,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ constexpr btScalar TangentDirectionEpsilon =
 constexpr btScalar RestitutionThreshold = 2.5f; // impact speed below which contacts do not bounce
 constexpr btScalar DefaultDamping = 0.1f;       // linear and angular, fraction of velocity lost per second
 constexpr int MaxMaterialGroups = 256;
+constexpr int ExactSolverIterations = 120; // solver model 0
 constexpr int MaxSubsteps = 8;
 
 // ---- Collisions ----
@@ -166,6 +168,9 @@ struct TContactEntry {
 struct TJointRow {
     btVector3 Linear0, Angular0, Linear1, Angular1; // the Jacobian of body 0 and body 1
     btScalar Error = 0;                             // position (or angle) error to remove
+    // After DecoupleRows: the share of Error the solver removes by moving the bodies (split
+    // impulse, no velocity left behind) rather than by a velocity target.
+    btScalar PositionError = 0;
     btScalar Stiffness = 0.9f;
     bool Angular = false;
 };
@@ -193,6 +198,12 @@ public:
     btScalar Stiffness = 0.9f;
     std::vector<TJointRow> Rows;       // as the submit callback emitted them
     std::vector<TJointRow> SolvedRows; // decoupled, Error = target velocity (see DecoupleRows)
+    // The impulses the solver applied to SolvedRows in step WarmStep, which start the next
+    // step's rows when the joint emits as many again (warm starting, as Bullet does for
+    // contacts but not for joints).
+    std::vector<btScalar> WarmImpulses;
+    std::uint64_t WarmStep = 0;
+    btScalar WarmTimeStep = 0;
     bool TooManyRowsReported = false;
     bool BadRowReported = false;
     bool Destroying = false;
@@ -218,6 +229,33 @@ private:
     TPhysicsWorld* Owner;
 };
 
+// Bullet's sequential impulse solver with the user joints' rows warm-started from the previous
+// step's impulses. Started from zero, the joints of a resting chain of bodies never converge
+// within the iterations: their velocity error, and the error correction that follows it, leaks
+// into the contacts as a steady creep.
+class TPhysicsSolver final : public btSequentialImpulseConstraintSolver {
+public:
+    explicit TPhysicsSolver(TPhysicsWorld* owner) : Owner(owner) {}
+
+protected:
+    void convertJoints(btTypedConstraint** constraints, int numConstraints,
+                       const btContactSolverInfo& infoGlobal) override;
+    btScalar solveGroupCacheFriendlyFinish(btCollisionObject** bodies, int numBodies,
+                                           const btContactSolverInfo& infoGlobal) override;
+    void solveGroupCacheFriendlySplitImpulseIterations(btCollisionObject** bodies, int numBodies,
+                                                       btPersistentManifold** manifoldPtr, int numManifolds,
+                                                       btTypedConstraint** constraints, int numConstraints,
+                                                       const btContactSolverInfo& infoGlobal,
+                                                       btIDebugDraw* debugDrawer) override;
+
+private:
+    struct TPseudoVelocity {
+        btVector3 Push{0, 0, 0}, Turn{0, 0, 0};
+    };
+    TPhysicsWorld* Owner;
+    std::vector<TPseudoVelocity> JointPush; // by solver body, while one group is solved
+};
+
 // Decides which pairs of bodies may touch: material pairs, joints, static pairs.
 struct TPairFilter final : btOverlapFilterCallback {
     explicit TPairFilter(TPhysicsWorld* owner) : Owner(owner) {}
@@ -234,7 +272,7 @@ struct TPhysicsWorld {
     std::unique_ptr<btDefaultCollisionConfiguration> Configuration;
     std::unique_ptr<btCollisionDispatcher> Dispatcher;
     std::unique_ptr<btDbvtBroadphase> Broadphase;
-    std::unique_ptr<btSequentialImpulseConstraintSolver> Solver;
+    std::unique_ptr<TPhysicsSolver> Solver;
     std::unique_ptr<TBulletWorld> Dynamics;
     std::unique_ptr<TPairFilter> Filter;
     std::unique_ptr<btCollisionAlgorithmCreateFunc> TriangleAlgorithm, SwappedTriangleAlgorithm;
@@ -247,6 +285,7 @@ struct TPhysicsWorld {
     std::vector<TContactEntry> ContactEntries; // scratch of ProcessContacts
 
     TWorldPhase Phase = TWorldPhase::Idle;
+    std::uint64_t StepCount = 0;              // steps taken (sub-steps of a long update count singly)
     TPhysicsBody* ForceBody = nullptr;        // whose force callback runs
     TPhysicsJoint* SubmittingJoint = nullptr; // whose submit callback runs
     bool SweepActive = false;                 // inside Bullet's continuous sweeps

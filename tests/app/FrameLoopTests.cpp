@@ -136,9 +136,11 @@ TEST(RunStats, PercentilesByNearestRankAndTheJsonFields) {
     stats.PhysicsStepMs = {0.5, 0.25};
     stats.Tank = TTankStats{};
     stats.Tank->HullMatrix[12] = -150.0f;
-    const nlohmann::json json = nlohmann::json::parse(StatsJson(stats));
+    nlohmann::json json = nlohmann::json::parse(StatsJson(stats));
     EXPECT_EQ(json["frames"], 3);
     EXPECT_TRUE(json["load_ms"].is_null());
+    EXPECT_EQ(json["load_steps_ms"], nlohmann::json::array());
+    EXPECT_TRUE(json["terrain_triangles"].is_null());
     EXPECT_EQ(json["frame_ms"]["median"], 20.0);
     EXPECT_EQ(json["frame_ms"]["max"], 30.0);
     EXPECT_DOUBLE_EQ(json["fps"].get<double>(), 50.0);
@@ -149,4 +151,12 @@ TEST(RunStats, PercentilesByNearestRankAndTheJsonFields) {
     for (const char* field : {"turret_current_angle", "turret_target_angle", "left_speed", "right_speed",
                               "left_measured", "right_measured"})
         EXPECT_TRUE(json["tank"].contains(field)) << field;
+
+    // The loading steps in their order, as [name, ms] pairs.
+    stats.LoadSteps = {{"window", 120.5}, {"package", 0.5}, {"first frame", 30.0}};
+    stats.TerrainTriangles = 14318;
+    json = nlohmann::json::parse(StatsJson(stats));
+    EXPECT_EQ(json["load_steps_ms"],
+              nlohmann::json::parse(R"([["window", 120.5], ["package", 0.5], ["first frame", 30.0]])"));
+    EXPECT_EQ(json["terrain_triangles"], 14318);
 }

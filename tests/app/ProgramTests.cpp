@@ -275,7 +275,7 @@ TEST_F(ProgramTest, FixedFrameTimeMakesRunsRepeatable) {
         const TProgramResult result = Run({"--frames", "20", "--frame-ms", "16"});
         ASSERT_EQ(result.ExitStatus, 0) << result.Stderr;
         nlohmann::json stats = Stats();
-        for (const char* timing : {"load_ms", "frame_ms", "fps", "gl_renderer"})
+        for (const char* timing : {"load_ms", "load_steps_ms", "frame_ms", "fps", "gl_renderer"})
             stats.erase(timing);
         stats["physics"].erase("step_ms_median");
         stats["physics"].erase("step_ms_p95");

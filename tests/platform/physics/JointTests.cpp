@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -168,6 +169,118 @@ TEST(UserJoint, JoinedBodiesDoNotCollide) {
     physics.Step(20);
     EXPECT_EQ(TPhysicsTestWorld::Position(b).x, 1.0f);
     EXPECT_GT(TPhysicsTestWorld::Position(overlapping).x - TPhysicsTestWorld::Position(free).x, 1.5f);
+}
+
+// A pivot that starts one unit off: the error is removed by moving the body, and nothing of
+// the correction stays behind as velocity.
+TEST(UserJoint, LinearRowsCorrectThePositionWithoutLeavingVelocity) {
+    TPhysicsTestWorld physics;
+    NewtonBody* bob = physics.AddBody(physics.MakeBox({1, 1, 1}), 2.0f, TranslationMatrix(11, 0, 0));
+    NewtonBodySetForceAndTorqueCallback(bob, nullptr);
+    TPivot pivot{{-10, 0, 0}, {0, 0, 0}, bob};
+    NewtonJoint* joint =
+        NewtonConstraintCreateUserJoint(physics.World, 6, SubmitPivot, nullptr, bob, nullptr);
+    NewtonJointSetUserData(joint, &pivot);
+    NewtonJointSetStiffness(joint, 1.0f);
+    physics.Step();
+    // With row stiffness 0.9 and joint stiffness 1: 0.8 x (0.1 + 0.9 x 0.9) of the error.
+    const float removed = 0.8f * (0.1f + 0.9f * 0.9f);
+    EXPECT_NEAR(TPhysicsTestWorld::Position(bob).x, 11.0f - removed, 1e-3f);
+    EXPECT_LT(VectorLength(TPhysicsTestWorld::Velocity(bob)), 1e-3f);
+    physics.Step(10);
+    EXPECT_LT(std::fabs(TPhysicsTestWorld::Position(bob).x - 10.0f), 1e-3f);
+    EXPECT_LT(VectorLength(TPhysicsTestWorld::Velocity(bob)), 1e-3f);
+}
+
+// A hinge of five linear rows (pivot and pin), as the program's own joints emit them.
+struct THinge {
+    const NewtonBody* Child;
+    const NewtonBody* Parent;
+    TMatrix4f Local0{}, Local1{}; // the pin frame (row 0 the pin, row 3 the pivot) in each body's frame
+};
+
+void SubmitHinge(const NewtonJoint* joint, float) {
+    const auto* hinge = static_cast<const THinge*>(NewtonJointGetUserData(joint));
+    const TMatrix4f m0 = MatrixMultiply(hinge->Local0, TPhysicsTestWorld::Matrix(hinge->Child));
+    const TMatrix4f m1 = MatrixMultiply(hinge->Local1, TPhysicsTestWorld::Matrix(hinge->Parent));
+    const TVector3f p0{m0[12], m0[13], m0[14]}, p1{m1[12], m1[13], m1[14]};
+    const TVector3f pin = MatrixAxis(m0, 0), up = MatrixAxis(m0, 1), right = MatrixAxis(m0, 2);
+    for (const TVector3f& d : {pin, up, right})
+        NewtonUserJointAddLinearRow(joint, &p0.x, &p1.x, &d.x);
+    const TVector3f q0 = VectorAdd(p0, VectorScale(pin, 50)),
+                    q1 = VectorAdd(p1, VectorScale(MatrixAxis(m1, 0), 50));
+    for (const TVector3f& d : {up, right})
+        NewtonUserJointAddLinearRow(joint, &q0.x, &q1.x, &d.x);
+}
+
+struct THoldRule {
+    const NewtonBody* Hull;
+};
+
+// The track rule's holding brake: -4 x the speed along the hull's z.
+int HoldContact(const NewtonMaterial* material, const NewtonContact*) {
+    const auto* rule = static_cast<const THoldRule*>(NewtonMaterialGetMaterialPairUserData(material));
+    float position[3], normal[3];
+    NewtonMaterialGetContactPositionAndNormal(material, position, normal);
+    TVector3f direction{0.0f, 0.0f, normal[1] > 0.0f ? -1.0f : 1.0f};
+    MatrixRotateVector(TPhysicsTestWorld::Matrix(rule->Hull), direction);
+    NewtonMaterialContactRotateTangentDirections(material, &direction.x);
+    NewtonMaterialSetContactTangentAcceleration(material,
+                                                -4.0f * NewtonMaterialGetContactTangentSpeed(material, 0), 0);
+    return 1;
+}
+
+// A hull hanging on two hinged track loops that hold with the rule above, on a 15 degree slope:
+// all three bodies share their origin and centre of mass, so the joints carry the hull's whole
+// weight. Joints that start every step from zero or leave their corrections behind as velocity
+// never settle under that load, and the holding brake, which keeps a share of whatever speed
+// the tracks have, turns the leftovers into a creep up or down the slope.
+TEST(UserJoint, AHullOnTwoHingedTracksRestsOnASlopeWithoutCreeping) {
+    TPhysicsTestWorld physics;
+    physics.AddSlope(15.0f);
+    const float angle = 15.0f * float(M_PI) / 180.0f;
+    // Facing up the slope (its -z along +x), the origin 1.05 above the ground.
+    const TMatrix4f start = MatrixMultiply(
+        RotationMatrix({0, 1, 0}, -float(M_PI) / 2),
+        RotationMatrix({0, 0, 1}, angle, {-1.05f * std::sin(angle), 1.05f * std::cos(angle), 0}));
+    NewtonBody* hull = physics.AddBody(physics.MakeBox({14, 4, 30}, {0, 3, 0}), 25.0f, start);
+    THoldRule rule{hull};
+    const int group = NewtonMaterialCreateGroupID(physics.World);
+    std::vector<THinge> hinges(2);
+    std::vector<NewtonBody*> tracks;
+    for (float side : {1.0f, -1.0f}) {
+        NewtonBody* track = physics.AddBody(physics.MakeHull(TrackLoop(side)), 25.0f, start);
+        NewtonBodySetMaterialGroupID(track, group);
+        tracks.push_back(track);
+    }
+    NewtonMaterialSetDefaultFriction(physics.World, group, 0, 4.0f, 6.0f);
+    NewtonMaterialSetDefaultSoftness(physics.World, group, 0, 1.0f);
+    NewtonMaterialSetDefaultElasticity(physics.World, group, 0, 0.1f);
+    NewtonMaterialSetDefaultCollidable(physics.World, group, group, 0);
+    NewtonMaterialSetCollisionCallback(physics.World, group, 0, &rule, nullptr, HoldContact, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        THinge& h = hinges[size_t(i)];
+        h.Child = hull;
+        h.Parent = tracks[size_t(i)];
+        // The pin along the hull's x, the pivot at the common origin: in both bodies' frames the
+        // identity, since both start at `start`.
+        h.Local0 = h.Local1 = MatrixIdentity();
+        NewtonJoint* joint =
+            NewtonConstraintCreateUserJoint(physics.World, 6, SubmitHinge, nullptr, hull, tracks[size_t(i)]);
+        NewtonJointSetUserData(joint, &h);
+        NewtonJointSetStiffness(joint, 1.0f);
+    }
+    physics.Step(250); // 3 s: land and settle
+    const TVector3f settled = TPhysicsTestWorld::Position(hull);
+    physics.Step(417); // 5 s
+    const float creep = VectorDistance(settled, TPhysicsTestWorld::Position(hull)) / 5.0f;
+    EXPECT_LT(creep, 0.001f) << "units/s";
+    for (int i = 0; i < 2; ++i) {
+        const TMatrix4f m0 = MatrixMultiply(hinges[size_t(i)].Local0, TPhysicsTestWorld::Matrix(hull));
+        const TMatrix4f m1 =
+            MatrixMultiply(hinges[size_t(i)].Local1, TPhysicsTestWorld::Matrix(tracks[size_t(i)]));
+        EXPECT_LT(VectorDistance({m0[12], m0[13], m0[14]}, {m1[12], m1[13], m1[14]}), 0.001f);
+    }
 }
 
 } // namespace

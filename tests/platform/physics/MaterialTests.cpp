@@ -237,10 +237,15 @@ TEST(MaterialDefaults, StaticFrictionIsPointNine) {
         physics.AddSlope(degrees);
         const float angle = degrees * float(M_PI) / 180.0f;
         NewtonBody* box = physics.AddBody(physics.MakeBox({2, 2, 2}), 1.0f, OnSlope(angle));
-        physics.Step(100);
+        physics.Step(50);
+        const TVector3f settled = TPhysicsTestWorld::Position(box);
+        physics.Step(50);
+        // Held this close to the friction limit the box trembles (instantaneous speeds of up to
+        // about 0.01), so what counts is how far it goes.
+        const float moved = VectorDistance(settled, TPhysicsTestWorld::Position(box));
         const float speed = VectorLength(TPhysicsTestWorld::Velocity(box));
         if (degrees < 42) {
-            EXPECT_LT(speed, 0.01f) << degrees;
+            EXPECT_LT(moved, 0.005f) << degrees;
         } else {
             EXPECT_GT(speed, 1.0f) << degrees;
         }

@@ -1,0 +1,84 @@
+// The heightmap terrain: triangle list and tree collision (see Terrain.h).
+#include "physics/Terrain.h"
+
+#include "app/ShellState.h"
+#include "assets/BmpDecoder.h"
+#include "assets/MemoryStream.h"
+#include "assets/VirtualFileSystem.h"
+#include "render/glMath.h"
+
+#include <cstdint>
+
+TTerrainVertices TerrainTriangles;
+NewtonBody* TerrainBody = nullptr;
+
+int TerrainLevel(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    // In integers, so that the truncation is exact: a grey g gives g * 65793 * 255 / 16777215 = g.
+    const std::int64_t colour = red + 256 * green + 65536 * blue;
+    return static_cast<int>(colour * 255 / 16777215);
+}
+
+TTerrainVertices BuildTerrainTriangles(const TDecodedImage& heightmap) {
+    TTerrainVertices triangles;
+    const int width = heightmap.Width, height = heightmap.Height;
+    if (width < 2 || height < 2 || heightmap.Layout != TPixelLayout::RGB ||
+        heightmap.Pixels.size() < static_cast<std::size_t>(width) * height * 3)
+        return triangles;
+    // Levels by grid point, row pz (from the top of the picture) after row pz.
+    std::vector<int> levels(static_cast<std::size_t>(width) * height);
+    for (int pz = 0; pz < height; ++pz) {
+        const std::uint8_t* row = &heightmap.Pixels[static_cast<std::size_t>(height - 1 - pz) * width * 3];
+        for (int px = 0; px < width; ++px)
+            levels[static_cast<std::size_t>(pz) * width + px] =
+                TerrainLevel(row[3 * px], row[3 * px + 1], row[3 * px + 2]);
+    }
+    const float halfWidth = static_cast<float>(width) / 2.0f, halfHeight = static_cast<float>(height) / 2.0f;
+    triangles.reserve(static_cast<std::size_t>(width - 1) * (height - 1) * 6);
+    for (int gx = 0; gx + 1 < width; ++gx)
+        for (int gz = 0; gz + 1 < height; ++gz)
+            for (const TTerrainCellOffset& offset : TerrainCellOffsets) {
+                const int px = gx + offset.dx, pz = gz + offset.dz;
+                const int level = levels[static_cast<std::size_t>(pz) * width + px];
+                triangles.push_back(TTerrainVertex{
+                    (static_cast<float>(gx) - halfWidth + static_cast<float>(offset.dx)) * TerrainGridSpacing,
+                    static_cast<float>(level) * TerrainLevelHeight + TerrainBaseHeight,
+                    (static_cast<float>(gz) - halfHeight + static_cast<float>(offset.dz)) *
+                        TerrainGridSpacing,
+                    static_cast<float>(px) / static_cast<float>(width),
+                    1.0f - static_cast<float>(pz) / static_cast<float>(height),
+                });
+            }
+    return triangles;
+}
+
+NewtonBody* CreateTerrainBody(NewtonWorld* world, const TTerrainVertices& triangles) {
+    NewtonCollision* tree = NewtonCreateTreeCollision(world, 0);
+    NewtonTreeCollisionBeginBuild(tree);
+    for (std::size_t first = 0; first + 3 <= triangles.size(); first += 3) {
+        // Reversed: the list's triangles run counter-clockwise seen from below, and a face's
+        // front (the side bodies rest on) is its counter-clockwise side.
+        const float face[9] = {triangles[first + 2].x, triangles[first + 2].y, triangles[first + 2].z,
+                               triangles[first + 1].x, triangles[first + 1].y, triangles[first + 1].z,
+                               triangles[first].x,     triangles[first].y,     triangles[first].z};
+        NewtonTreeCollisionAddFace(tree, 3, face, 3 * sizeof(float), 0);
+    }
+    NewtonTreeCollisionEndBuild(tree, 0);
+    NewtonBody* body = NewtonCreateBody(world, tree);
+    const TMatrix4f identity = MatrixIdentity();
+    NewtonBodySetMatrix(body, identity.data());
+    NewtonReleaseCollision(world, tree);
+    return body;
+}
+
+void BuildTerrain(const std::string& fileName, const std::function<void(const char*)>& stepDone) {
+    // A missing entry leaves the stream empty, which the decoder reports by the entry's name.
+    TMemoryStream stream;
+    PackageFS->ExtractFile(fileName, stream);
+    const TDecodedImage heightmap = DecodeBMP(stream.Current(), stream.Remaining(), fileName);
+    TerrainTriangles = BuildTerrainTriangles(heightmap);
+    if (stepDone)
+        stepDone("terrain");
+    TerrainBody = CreateTerrainBody(PhysicsWorld, TerrainTriangles);
+    if (stepDone)
+        stepDone("tree collision");
+}

@@ -1,0 +1,68 @@
+// The heightmap terrain: a greyscale picture from the package becomes one flat list of
+// textured triangles (drawn through the terrain octree) and one static physics body whose
+// tree collision holds the same triangles (driven on by the tank).
+//
+// Grid: picture column px runs along +x, picture row pz (counted from the top) along +z, 10
+// units apart, centred on the origin. A grey level L (0..255) lies at y = L * 0.75 - 150, so
+// heights run from -150 (black) to 41.25 (white).
+//
+// Winding: in the triangle list both triangles of a cell run counter-clockwise seen from
+// below, and the terrain pass culls front faces to keep the side seen from above. The tree
+// collision's faces are one-sided and bodies rest on their counter-clockwise side, so every
+// face goes into the collision in reversed order: its front is its upper side.
+#pragma once
+
+#include "assets/DecodedImage.h"
+#include "platform/physics/Newton.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// One terrain vertex: world position and the terrain texture's coordinate.
+struct TTerrainVertex {
+    float x, y, z;
+    float u, v;
+};
+
+// Every three consecutive entries form one triangle.
+using TTerrainVertices = std::vector<TTerrainVertex>;
+
+// Grid spacing in world units, world height per grey level and the height of level 0.
+constexpr float TerrainGridSpacing = 10.0f;
+constexpr float TerrainLevelHeight = 0.75f;
+constexpr float TerrainBaseHeight = -150.0f;
+
+// The six (dx, dz) grid offsets of a cell's two triangles: A = entries 0..2, B = 3..5. Both
+// split the cell along the diagonal from its (+1, 0) to its (0, +1) corner.
+struct TTerrainCellOffset {
+    int dx, dz;
+};
+constexpr TTerrainCellOffset TerrainCellOffsets[6] = {{0, 0}, {1, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 1}};
+
+// The terrain's triangles, built by BuildTerrain; read by the octree build. Lives until exit.
+extern TTerrainVertices TerrainTriangles;
+// The static body holding the terrain's tree collision (identity matrix, no mass, no force
+// callback, no user data); null before BuildTerrain. The physics world owns it.
+extern NewtonBody* TerrainBody;
+
+// The grey level of a pixel: (red + 256 green + 65536 blue) / 16777215 * 255, truncated. For a
+// grey pixel it is exactly its grey value.
+int TerrainLevel(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+
+// The triangle list of a decoded RGB heightmap (any size): for each grid column gx (outer)
+// and row gz (inner) the six vertices of TerrainCellOffsets, so cell (gx, gz) starts at entry
+// (gx * (height - 1) + gz) * 6. A picture narrower or lower than two pixels gives no cells.
+TTerrainVertices BuildTerrainTriangles(const TDecodedImage& heightmap);
+
+// A static body in `world` with a tree collision of one face per triangle of `triangles`
+// (face attribute 0), each face's front on its upper side.
+NewtonBody* CreateTerrainBody(NewtonWorld* world, const TTerrainVertices& triangles);
+
+// Reads the named entry from PackageFS, decodes it as a Windows bitmap and fills
+// TerrainTriangles (emptied first) and TerrainBody in PhysicsWorld. A missing entry reaches
+// the decoder as no bytes; decoder errors (EImageError naming the entry) propagate, leaving
+// TerrainTriangles and TerrainBody as they were. stepDone, when given, is called with
+// "terrain" once the triangles exist and with "tree collision" once the body does (the
+// loading sequence times its steps with it).
+void BuildTerrain(const std::string& fileName, const std::function<void(const char*)>& stepDone = {});

@@ -1,0 +1,101 @@
+// The track drive rule and the tank's physics and debug drawing callbacks.
+#include "physics/TrackDrive.h"
+
+#include "app/ShellState.h"
+#include "physics/TrackedTank.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+
+namespace {
+// Deceleration per unit of tangent speed of a track contact without a command: holds the tank
+// on slopes and stops it as e^(-4t) once the keys are released.
+constexpr float HoldingBrakeFactor = 4.0f;
+// Measured speeds further apart than this (units/s) made the old rule synchronise the tracks.
+constexpr float SynchroniseTolerance = 2.0f;
+} // namespace
+
+std::optional<float> TrackContactAcceleration(const TTrackContactState& state) {
+    float acceleration = state.Command;
+    if (state.Command == 0)
+        acceleration -= HoldingBrakeFactor * state.DirectedSpeed;
+    if (state.SynchroniseTracks && state.Command > 0 && state.OtherCommand > 0 &&
+        std::fabs(state.OtherMeasuredSpeed - state.MeasuredSpeed) > SynchroniseTolerance)
+        acceleration = -state.OtherMeasuredSpeed;
+    std::optional<float> result;
+    if (std::fabs(state.MeasuredSpeed) < state.MaxTrackSpeed)
+        result = acceleration;
+    if (state.Brake)
+        result = -state.DirectedSpeed * state.BrakeFactor;
+    return result;
+}
+
+TVector3f TrackDriveDirection(const TVector3f& normal, const TMatrix4f& hullMatrix) {
+    TVector3f direction{0.0f, 0.0f, normal.y > 0.0f ? -1.0f : 1.0f};
+    MatrixRotateVector(hullMatrix, direction);
+    return direction;
+}
+
+int TrackContactCallback(const NewtonMaterial* material, const NewtonContact*) {
+    auto* track = static_cast<TTrack*>(NewtonMaterialGetMaterialPairUserData(material));
+    if (track == nullptr)
+        return 1;
+    TDebugContact& marker = DebugContacts.emplace_back();
+    NewtonMaterialGetContactPositionAndNormal(material, &marker.Position.x, &marker.Normal.x);
+
+    TTrackContactState state;
+    state.Command = track->Speed;
+    state.OtherCommand = track->Other->Speed;
+    // Along the library's first tangent, before it is turned: the sliding speed.
+    track->MeasuredSpeed = NewtonMaterialGetContactTangentSpeed(material, 0);
+    state.MeasuredSpeed = track->MeasuredSpeed;
+    state.OtherMeasuredSpeed = track->Other->MeasuredSpeed;
+
+    TMatrix4f hullMatrix;
+    NewtonBodyGetMatrix(track->Tank->HullBody, hullMatrix.data());
+    const TVector3f direction = TrackDriveDirection(marker.Normal, hullMatrix);
+    NewtonMaterialContactRotateTangentDirections(material, &direction.x);
+    state.DirectedSpeed = NewtonMaterialGetContactTangentSpeed(material, 0);
+
+    state.Brake = track->Tank->Brake;
+    state.BrakeFactor = track->Tank->BrakeFactor;
+    state.MaxTrackSpeed = track->Tank->MaxTrackSpeed;
+    state.SynchroniseTracks = track->Tank->SynchroniseTracks;
+    if (const std::optional<float> acceleration = TrackContactAcceleration(state))
+        NewtonMaterialSetContactTangentAcceleration(material, *acceleration, 0);
+    return 1;
+}
+
+void GravityForceCallback(const NewtonBody* body) {
+    float mass = 0, ixx = 0, iyy = 0, izz = 0;
+    NewtonBodyGetMassMatrix(body, &mass, &ixx, &iyy, &izz);
+    float gravity = -HullGravity;
+    if (!Tanks.empty() && Tanks[0] != nullptr) {
+        const void* userData = NewtonBodyGetUserData(body);
+        if (userData != nullptr &&
+            (userData == Tanks[0]->LeftTrack.get() || userData == Tanks[0]->RightTrack.get()))
+            gravity = -TrackGravity;
+    }
+    const float force[3] = {0.0f, mass * gravity, 0.0f};
+    NewtonBodySetForce(body, force);
+}
+
+void DebugDrawBodyCallback(const NewtonBody* body) {
+    TMatrix4f matrix;
+    NewtonBodyGetMatrix(body, matrix.data());
+    NewtonCollisionForEachPolygonDo(NewtonBodyGetCollision(body), matrix.data(), DebugDrawPolygonCallback,
+                                    nullptr);
+}
+
+void DebugDrawPolygonCallback(void*, int vertexCount, const float* vertices, int) {
+    if (vertexCount <= 0)
+        return;
+    const float* previous = vertices + 3 * (vertexCount - 1);
+    for (int i = 0; i < vertexCount; ++i) {
+        const float* vertex = vertices + 3 * i;
+        glVertex3f(previous[0], previous[1], previous[2]);
+        glVertex3f(vertex[0], vertex[1], vertex[2]);
+        previous = vertex;
+    }
+}

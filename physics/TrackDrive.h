@@ -1,0 +1,59 @@
+// The track drive: the rule that turns a track's command into a tangential acceleration at
+// each of its ground contacts, the physics callbacks that apply it and the tank's weight, and
+// the callbacks that draw every body's collision outline for the debug view.
+//
+// Sign conventions (those of the physics layer): a contact's normal points from the ground
+// (body 1) toward the track (body 0), tangent speeds are the track's relative to the ground,
+// and the drive direction is the hull's +z, or its -z when the normal points up. A positive
+// acceleration on that direction pushes the track backwards against the ground and so drives
+// the tank toward the hull's -z, where the gun points.
+#pragma once
+
+#include "platform/physics/Newton.h"
+#include "render/glMath.h"
+
+#include <optional>
+
+// What the rule reads for one contact point.
+struct TTrackContactState {
+    float Command = 0;            // the track's Speed
+    float OtherCommand = 0;       // the opposite track's Speed
+    float MeasuredSpeed = 0;      // this contact's tangent speed along the library's own first
+                                  // tangent (the sliding direction), as the track stores it
+    float OtherMeasuredSpeed = 0; // the opposite track's latest stored MeasuredSpeed
+    float DirectedSpeed = 0;      // this contact's tangent speed along the drive direction
+    bool Brake = false;
+    float BrakeFactor = 50.0f;
+    float MaxTrackSpeed = 90.0f;
+    bool SynchroniseTracks = false; // the old rule's synchronisation step (see TTrackedTank)
+};
+
+// The tangential acceleration the contact gets along the drive direction, or nothing (plain
+// friction). The command is the acceleration; a zero command becomes the holding brake
+// -4 x directed speed; at or past MaxTrackSpeed (measured) there is no drive; Brake gives
+// -BrakeFactor x directed speed whatever else holds.
+std::optional<float> TrackContactAcceleration(const TTrackContactState& state);
+
+// The drive direction in world space for a contact normal: the hull's +z axis, or -z when the
+// normal's y is above 0.
+TVector3f TrackDriveDirection(const TVector3f& normal, const TMatrix4f& hullMatrix);
+
+// The process callback of each track's pair with the default material group (the pair's user
+// data is the track): records a debug contact, stores the track's MeasuredSpeed, turns the
+// first tangent along the drive direction and sets the rule's acceleration. Always keeps the
+// contact (returns 1).
+int TrackContactCallback(const NewtonMaterial* material, const NewtonContact* contact);
+
+// The force callback of every tank body: its weight, gravity 45 units/s^2 for the two tracks
+// of the first tank and 98 for every other body. Replaces the force gathered so far.
+void GravityForceCallback(const NewtonBody* body);
+
+// Gravity of the hull and turret, and of the first tank's tracks (units/s^2).
+constexpr float HullGravity = 98.0f;
+constexpr float TrackGravity = 45.0f;
+
+// The debug view: for NewtonWorldForEachBodyDo between glBegin(GL_LINES) and glEnd, the
+// outline of every face of the body's collision in world space as line segments.
+void DebugDrawBodyCallback(const NewtonBody* body);
+// One face's closed outline: for vertices v0..vn-1, the segments vn-1..v0, v0..v1, ...
+void DebugDrawPolygonCallback(void* userData, int vertexCount, const float* vertices, int faceId);

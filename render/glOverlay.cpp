@@ -1,0 +1,103 @@
+// The overlay: text lines, track gauges and logo in a 640 x 480 orthographic projection.
+#include "render/glOverlay.h"
+
+#include "assets/glTextureManager.h"
+
+#include <GL/gl.h>
+
+#include <initializer_list>
+#include <utility>
+
+const char* const OverlayTitleText =
+    "Vorkatt - proof of concept - tracked tank physics demo, OpenGL stencil shadows";
+const char* const OverlayKeyHelpText = "PgUp/PgDn Ins/Del: tracks   Home/End: turret   Space: brake   "
+                                       "d: debug  p: pause  r: reset  s: shadows   F5: step  F12: screenshot";
+
+namespace {
+
+// The gauge frame's 64 units cover measured speeds of -2 to +2 times the track's limit.
+constexpr float GaugeUnitsPerFullScale = 64.0f;
+
+void GaugeBar(float x0, float x1, float height) {
+    glColor3f(0.0f, 0.0f, 0.2f);
+    glVertex3f(x0, GaugeCentre, 0.0f);
+    glVertex3f(x1, GaugeCentre, 0.0f);
+    glColor3f(0.0f, 0.0f, 0.8f);
+    glVertex3f(x1, GaugeCentre + height, 0.0f);
+    glVertex3f(x0, GaugeCentre + height, 0.0f);
+}
+
+} // namespace
+
+float GaugeBarHeight(const TTrackGauge& track, float maxTrackSpeed) {
+    const float height = track.MeasuredSpeed / (maxTrackSpeed * 2.0f) * GaugeUnitsPerFullScale;
+    return track.Speed < 0.0f ? -height : height;
+}
+
+void DrawOverlayText(std::uint32_t fontListBase, int x, int y, const std::string& text) {
+    if (text.empty())
+        return;
+    glPushAttrib(GL_LIST_BIT);
+    glRasterPos2i(x, y);
+    glListBase(fontListBase);
+    glCallLists(static_cast<GLsizei>(text.size()), GL_UNSIGNED_BYTE, text.data());
+    glPopAttrib();
+}
+
+void DrawOverlay(std::uint32_t fontListBase, const TOverlayGauges& gauges, TTextureManager& textures) {
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, 640.0, 480.0, 0.0, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+
+    DrawOverlayText(fontListBase, OverlayTextX, OverlayTitleY, OverlayTitleText);
+    DrawOverlayText(fontListBase, OverlayTextX, OverlayKeyHelpY, OverlayKeyHelpText);
+
+    // Frames and centre marks in white.
+    glColor3f(1.0f, 1.0f, 1.0f);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glBegin(GL_QUADS);
+    for (const auto& [x0, x1] :
+         {std::pair{LeftGaugeX0, LeftGaugeX1}, std::pair{RightGaugeX0, RightGaugeX1}}) {
+        glVertex3f(x0, GaugeTop, 0.3f);
+        glVertex3f(x0, GaugeBottom, 0.3f);
+        glVertex3f(x1, GaugeBottom, 0.3f);
+        glVertex3f(x1, GaugeTop, 0.3f);
+    }
+    glEnd();
+    glBegin(GL_LINES);
+    glVertex3f(LeftGaugeX0 - 2.0f, GaugeCentre, 0.5f);
+    glVertex3f(LeftGaugeX1 + 2.0f, GaugeCentre, 0.5f);
+    glVertex3f(RightGaugeX0 - 2.0f, GaugeCentre, 0.5f);
+    glVertex3f(RightGaugeX1 + 2.0f, GaugeCentre, 0.5f);
+    glEnd();
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+
+    // Bars, dark blue at the centre mark to bright blue at their end.
+    glBegin(GL_QUADS);
+    GaugeBar(LeftGaugeX0, LeftGaugeX1, GaugeBarHeight(gauges.Left, gauges.MaxTrackSpeed));
+    GaugeBar(RightGaugeX0, RightGaugeX1, GaugeBarHeight(gauges.Right, gauges.MaxTrackSpeed));
+    glEnd();
+
+    // The logo, blended by its alpha; v runs up the picture.
+    glColor3f(1.0f, 1.0f, 1.0f);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    textures.BindTexture("newtonlogo", GL_TEXTURE0);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex3f(LogoX0, LogoY1, 0.0f);
+    glTexCoord2f(1.0f, 0.0f);
+    glVertex3f(LogoX1, LogoY1, 0.0f);
+    glTexCoord2f(1.0f, 1.0f);
+    glVertex3f(LogoX1, LogoY0, 0.0f);
+    glTexCoord2f(0.0f, 1.0f);
+    glVertex3f(LogoX0, LogoY0, 0.0f);
+    glEnd();
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+}

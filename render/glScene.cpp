@@ -1,0 +1,129 @@
+// The sky pass and the scene pass (see glScene.h).
+#include "render/glScene.h"
+
+#include "app/ShellState.h"
+#include "assets/glTextureManager.h"
+#include "physics/Terrain.h"
+#include "physics/TrackedTank.h"
+#include "render/glFrustum.h"
+#include "render/glOctree.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+std::uint32_t SkySphereList = 0;
+std::int64_t TerrainTrianglesDrawn = 0;
+
+namespace {
+
+constexpr GLfloat LitAmbient[4] = {0.3f, 0.3f, 0.3f, 1.0f};
+constexpr GLfloat LitDiffuse[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+constexpr GLfloat Black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+// The sky's colour at the horizon, (101, 145, 194) / 255; alpha 0.
+constexpr GLfloat FogColour[4] = {0.396078f, 0.568627f, 0.760784f, 0.0f};
+// Linear fog from 256 to 768 units from the eye: the far edge of the drawn terrain (2048 from
+// the target) is wholly in fog. The density has no effect in linear mode.
+constexpr GLfloat FogStart = 256.0f, FogEnd = 768.0f, FogDensity = 0.8f;
+// Grey of the unlit pass: the terrain at 30 % of its textured brightness.
+constexpr GLfloat UnlitGrey = 0.3f;
+
+constexpr double SkyRadius = 10.0;
+constexpr int SkySlices = 16, SkyStacks = 16;
+
+} // namespace
+
+void BuildSkySphereList() {
+    // The list keeps the sphere's geometry, so the quadric goes once the list is compiled.
+    GLUquadric* quadric = gluNewQuadric();
+    gluQuadricTexture(quadric, GL_TRUE);
+    SkySphereList = glGenLists(1);
+    glNewList(SkySphereList, GL_COMPILE);
+    glCullFace(GL_FRONT); // seen from inside
+    glDisable(GL_LIGHTING);
+    TextureManager->BindTexture("skysphere", GL_TEXTURE0);
+    glDepthMask(GL_FALSE);
+    glColor3f(1.0f, 1.0f, 1.0f);
+    glRotatef(-90.0f, 1.0f, 0.0f, 0.0f); // the sphere's poles on the world's y axis
+    gluSphere(quadric, SkyRadius, SkySlices, SkyStacks);
+    glDisable(GL_TEXTURE_2D);
+    glDepthMask(GL_TRUE);
+    glCullFace(GL_BACK);
+    glEndList();
+    gluDeleteQuadric(quadric);
+}
+
+void RenderSky(const TVector3f& cameraRotation) {
+    glPushMatrix();
+    glRotatef(cameraRotation.x, 1.0f, 0.0f, 0.0f);
+    glRotatef(cameraRotation.y, 0.0f, 1.0f, 0.0f);
+    glRotatef(cameraRotation.z, 0.0f, 0.0f, 1.0f);
+    glDepthMask(GL_FALSE);
+    glCallList(SkySphereList);
+    glDepthMask(GL_TRUE);
+    glPopMatrix();
+}
+
+void RenderScene(bool lit) {
+    // 1.-2. Light and material. GL lighting is off when the tanks start to draw; what is set
+    // here stays in force for whatever their drawing does with it.
+    glLightfv(GL_LIGHT0, GL_AMBIENT, LitAmbient);
+    if (lit) {
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, LitAmbient);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, LitDiffuse);
+        glDisable(GL_LIGHTING);
+        glColor3f(1.0f, 1.0f, 1.0f);
+    } else {
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, Black);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, Black);
+        glLightfv(GL_LIGHT0, GL_AMBIENT, Black);
+        glDisable(GL_LIGHTING);
+        glColor3f(UnlitGrey, UnlitGrey, UnlitGrey);
+    }
+
+    // 3. The tanks, in array order.
+    for (const auto& tank : Tanks)
+        tank->Render();
+
+    // 4. Fog from here on, so it falls on the terrain only.
+    if (lit) {
+        glEnable(GL_FOG);
+        glFogfv(GL_FOG_COLOR, FogColour);
+        glFogi(GL_FOG_MODE, GL_LINEAR);
+        glFogf(GL_FOG_START, FogStart);
+        glFogf(GL_FOG_END, FogEnd);
+        glFogf(GL_FOG_DENSITY, FogDensity);
+    }
+
+    // 5. The terrain's triangles run counter-clockwise seen from below: culling front faces
+    // keeps the side seen from above.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT);
+    glPushMatrix();
+    if (lit)
+        glDisable(GL_LIGHTING);
+
+    // 6. The terrain body's matrix (the identity), which the octree's boxes are relative to.
+    if (TerrainBody != nullptr) {
+        TMatrix4f matrix;
+        NewtonBodyGetMatrix(TerrainBody, matrix.data());
+        glMultMatrixf(matrix.data());
+    }
+
+    // 7.-8. Detail texture on unit 1, terrain texture on unit 0 (both modulate the colour),
+    // then the octree's visible leaves.
+    TextureManager->BindTexture("detail", GL_TEXTURE1);
+    TextureManager->BindTexture("tankterrain", GL_TEXTURE0);
+    TerrainTrianglesDrawn = TOctree::Draw(TerrainOctree, ViewFrustum, CameraTarget);
+
+    // 9. The state the frame relies on afterwards.
+    glActiveTexture(GL_TEXTURE1);
+    glDisable(GL_TEXTURE_2D);
+    glActiveTexture(GL_TEXTURE0);
+    glPopMatrix();
+    glCullFace(GL_BACK);
+    glDisable(GL_FOG);
+    glEnable(GL_CULL_FACE);
+    glColor3f(1.0f, 1.0f, 1.0f);
+}

@@ -1,0 +1,33 @@
+// The scene passes of a frame: the sky sphere (compiled once into a display list, drawn first
+// around the eye without writing depth) and RenderScene, which draws the tanks and the fogged,
+// detail-textured terrain in one lighting state. The frame loop calls RenderScene once lit
+// without shadows, or unlit and then lit around the stencil passes of the shadows.
+#pragma once
+
+#include "render/glMath.h"
+
+#include <cstdint>
+
+// The sky sphere's display list; 0 until BuildSkySphereList.
+extern std::uint32_t SkySphereList;
+
+// Terrain triangles drawn by the last RenderScene (leaves compiled in that call not counted).
+extern std::int64_t TerrainTrianglesDrawn;
+
+// Compiles SkySphereList: seen from inside (front faces culled), unlit, textured with
+// "skysphere" on unit 0, white, writing no depth; a sphere of radius 10 with 16 slices and 16
+// stacks whose poles lie on the y axis. Needs the texture manager with "skysphere" loaded.
+void BuildSkySphereList();
+
+// The sky pass, right after the model-view matrix was reset: the sky list turned by the
+// camera's rotations (degrees about x, then y, then z) without any translation, so it stays
+// around the eye; it writes no depth, so everything drawn later covers it. The model-view
+// matrix is unchanged afterwards.
+void RenderSky(const TVector3f& cameraRotation);
+
+// Draws the tanks and the terrain. Needs the camera transform in the model-view matrix,
+// ViewFrustum updated for it and CameraTarget set for this frame. lit: light and material
+// for the lit pass, fog on the terrain, white; otherwise black light and material, no fog,
+// terrain at grey 0.3. On return the model-view matrix is unchanged, texture unit 0 is
+// active, unit 1 disabled, fog off, back faces culled and the colour white.
+void RenderScene(bool lit);

@@ -1,0 +1,315 @@
+// The generated tank driven the way the frame loop drives it (one 12 ms step per frame, the
+// commands the keys give): at rest, straight, turning on the spot, at the speed limit, braking,
+// on slopes with the holding brake, and with the left-out track synchronisation for
+// comparison. The figures are printed for the record.
+#include "physics/TrackDrive.h"
+#include "physics/TrackedTank.h"
+
+#include "TankTestWorld.h"
+#include "tools/HeightmapGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr float KeySpeed = 32000 * 0.0006f; // a held track key
+constexpr float StepSeconds = TPhysicsTestWorld::StepSeconds;
+constexpr float HingeStopDegrees = 25.0f;
+
+int Steps(float seconds) {
+    return static_cast<int>(std::lround(seconds / StepSeconds));
+}
+
+class TankDriving : public TTankTestWorld {
+protected:
+    // The ground, then the tank at `position` turned by `yaw` (radians about +y).
+    void Start(TVector3f position, float yaw = 0.0f) {
+        UseGeneratedTank();
+        Tank = &AddTank("heavy_mbt.3df", position);
+        if (yaw != 0.0f)
+            for (NewtonBody* body : Bodies()) {
+                const TMatrix4f m = RotationMatrix({0, 1, 0}, yaw, TPhysicsTestWorld::Position(body));
+                NewtonBodySetMatrix(body, m.data());
+            }
+        LastHeading = RawHeading();
+    }
+
+    std::vector<NewtonBody*> Bodies() const {
+        return {Tank->HullBody, Tank->TurretBody, Tank->LeftTrack->Body, Tank->RightTrack->Body};
+    }
+
+    // Steps with the commands held, keeping the figures up to date after each step.
+    void Drive(float seconds, float left, float right, bool brake = false) {
+        for (int i = Steps(seconds); i > 0; --i) {
+            Tank->LeftTrack->Speed = left;
+            Tank->RightTrack->Speed = right;
+            Tank->Brake = brake;
+            const TVector3f before = Velocity();
+            Physics.Step();
+            const TVector3f after = Velocity();
+            StepLoss = std::max(StepLoss, VectorLength(before) - VectorLength(after));
+            VerticalJump = std::max(VerticalJump, std::fabs(after.y - before.y));
+            // A spike: a vertical speed that stands out from the steps on either side of it.
+            VerticalSpike =
+                std::max(VerticalSpike, std::fabs(before.y - 0.5f * (PreviousVertical + after.y)));
+            PreviousVertical = before.y;
+            float heading = RawHeading(), change = heading - LastHeading;
+            change -= 360.0f * std::round(change / 360.0f);
+            Heading += change;
+            LastHeading = heading;
+            for (const TTrack* track : {Tank->LeftTrack.get(), Tank->RightTrack.get()}) {
+                HingeSeparation = std::max(HingeSeparation, Separation(*track->Hinge));
+                HingeAngle = std::max(HingeAngle, std::fabs(Angle(*track->Hinge)));
+            }
+            TurretSeparation = std::max(TurretSeparation, Separation(*Tank->TurretJoint));
+        }
+    }
+    // Until the speed is below `speed`, at most `seconds`; the time it took.
+    float DriveUntilSlowerThan(float speed, float seconds, float left, float right, bool brake) {
+        for (int i = 0; i < Steps(seconds); ++i) {
+            if (VectorLength(Velocity()) < speed)
+                return i * StepSeconds;
+            Drive(StepSeconds, left, right, brake);
+        }
+        return seconds + 1.0f;
+    }
+    void ResetFigures() {
+        StepLoss = VerticalJump = VerticalSpike = HingeSeparation = HingeAngle = TurretSeparation = 0.0f;
+        PreviousVertical = Velocity().y;
+    }
+
+    TVector3f Position() const { return TPhysicsTestWorld::Position(Tank->HullBody); }
+    TVector3f Velocity() const { return TPhysicsTestWorld::Velocity(Tank->HullBody); }
+    float Speed() const { return VectorLength(Velocity()); }
+    // Where the gun points: the hull's -z.
+    TVector3f Forward() const {
+        return VectorScale(MatrixAxis(TPhysicsTestWorld::Matrix(Tank->HullBody), 2), -1);
+    }
+    float RawHeading() const {
+        const TVector3f f = Forward();
+        return std::atan2(f.x, f.z) * 180.0f / float(M_PI);
+    }
+    template <typename TJoint> static float Separation(const TJoint& joint) {
+        TMatrix4f m0, m1;
+        joint.CalculateGlobalMatrix(joint.LocalMatrix0, joint.LocalMatrix1, m0, m1);
+        return VectorDistance({m0[12], m0[13], m0[14]}, {m1[12], m1[13], m1[14]});
+    }
+    static float Angle(const TNewtonCustomJointHinge& hinge) {
+        TMatrix4f m0, m1;
+        hinge.CalculateGlobalMatrix(hinge.LocalMatrix0, hinge.LocalMatrix1, m0, m1);
+        return TNewtonCustomJointHinge::HingeAngle(MatrixToAxes(m0), MatrixToAxes(m1)) * 180.0f / float(M_PI);
+    }
+
+    TTrackedTank* Tank = nullptr;
+    float Heading = 0, LastHeading = 0; // degrees, counted on past +-180 (positive: turning left)
+    // Since the last ResetFigures: the largest loss of speed in one step, the largest change of
+    // vertical speed in one step and of a vertical speed against its neighbours' mean, the
+    // largest pivot separations and hinge angle (degrees).
+    float StepLoss = 0, VerticalJump = 0, VerticalSpike = 0, HingeSeparation = 0, HingeAngle = 0,
+          TurretSeparation = 0;
+    float PreviousVertical = 0;
+};
+
+// On the generated heightmap, from the loading sequence's start point.
+class TankOnTheGeneratedTerrain : public TankDriving {
+protected:
+    void SetUp() override {
+        TankDriving::SetUp();
+        AddGeneratedTerrain();
+        Start({TankStartX, 0.0f, TankStartZ});
+        Drive(2.0f, 0, 0); // fall onto the start plateau and settle
+        ResetFigures();
+    }
+};
+
+// On a flat floor as large as the terrain, at the start plateau's height.
+class TankOnFlatGround : public TankDriving {
+protected:
+    void SetUp() override {
+        TankDriving::SetUp();
+        Physics.AddFloor(-3.75f, 3000.0f, 100.0f);
+        Start({0.0f, 0.0f, 1400.0f});
+        Drive(2.0f, 0, 0);
+        ResetFigures();
+    }
+};
+
+} // namespace
+
+TEST_F(TankOnTheGeneratedTerrain, RestsWithoutDrifting) {
+    // The landing's last wobbles die out within a second or two; then nothing moves.
+    const TVector3f landed = Position();
+    Drive(3.0f, 0, 0);
+    const float speed = Speed();
+    const TVector3f rest = Position();
+    Drive(5.0f, 0, 0);
+    const float drift = VectorDistance(rest, Position());
+    std::printf(
+        "3 s after landing: hull speed %.6f units/s, moved %.4f units; the next 5 s: drift %.6f units, "
+        "pivot separations hinges %.5f turret %.5f\n",
+        speed, VectorDistance(landed, rest), drift, HingeSeparation, TurretSeparation);
+    EXPECT_LT(speed, 0.05f);
+    EXPECT_LT(drift / 5.0f, 0.0005f) << "units/s";
+    EXPECT_LT(HingeSeparation, 0.001f);
+}
+
+TEST_F(TankOnTheGeneratedTerrain, DrivesTowardTheGunStraightAndBothBrakesStopIt) {
+    const TVector3f start = Position(), forward = Forward();
+    const float heading = Heading;
+    Drive(5.0f, KeySpeed, KeySpeed);
+    const float along = VectorDot(VectorSubtract(Position(), start), forward);
+    std::printf("Page Up + Insert 5 s: %.1f units toward the gun, heading %.2f degrees, speed %.1f, pivot "
+                "separations hinges %.4f turret %.4f\n",
+                along, Heading - heading, Speed(), HingeSeparation, TurretSeparation);
+    EXPECT_GE(along, 60.0f);
+    EXPECT_LT(std::fabs(Heading - heading), 5.0f);
+
+    const float released = Speed();
+    const float holding = DriveUntilSlowerThan(1.0f, 3.0f, 0, 0, false);
+    std::printf("released at %.1f units/s: below 1 after %.2f s\n", released, holding);
+    EXPECT_LE(holding, 3.0f);
+
+    Drive(3.0f, KeySpeed, KeySpeed);
+    const float braked = Speed();
+    const float braking = DriveUntilSlowerThan(1.0f, 1.0f, KeySpeed, KeySpeed, true);
+    std::printf("Space at %.1f units/s (keys still held): below 1 after %.2f s\n", braked, braking);
+    EXPECT_GT(braked, 30.0f);
+    EXPECT_LE(braking, 1.0f);
+}
+
+TEST_F(TankOnTheGeneratedTerrain, TurnsOnTheSpotBothWaysWithNeitherTrackOnItsStop) {
+    const TVector3f start = Position();
+    const float before = Heading;
+    Drive(3.0f, KeySpeed, -KeySpeed); // Page Up + Delete
+    const float left = Heading - before;
+    const float moved = VectorDistance(start, Position());
+    const float hingeAngle = HingeAngle;
+    Drive(2.0f, 0, 0);
+    const float between = Heading;
+    ResetFigures();
+    Drive(3.0f, -KeySpeed, KeySpeed); // Page Down + Insert
+    const float right = Heading - between;
+    std::printf(
+        "turns on the spot in 3 s: Page Up + Delete %.1f degrees (hull moved %.1f units), Page Down + "
+        "Insert %.1f degrees; largest hinge angles %.1f and %.1f degrees\n",
+        left, moved, right, hingeAngle, HingeAngle);
+    EXPECT_GE(std::fabs(left), 90.0f);
+    EXPECT_GE(std::fabs(right), 90.0f);
+    EXPECT_LT(left * right, 0.0f) << "the two turns go opposite ways";
+    EXPECT_LT(hingeAngle, HingeStopDegrees - 0.5f);
+    EXPECT_LT(HingeAngle, HingeStopDegrees - 0.5f);
+}
+
+TEST_F(TankOnTheGeneratedTerrain, CruisesOverTheHillsWithoutJumpsOrJointsComingApart) {
+    Drive(10.0f, KeySpeed, KeySpeed);
+    std::printf(
+        "10 s over the hills: speed %.1f, largest vertical speed spike %.2f units/s (largest change in "
+        "one step %.2f, where the tracks reach the next terrain facet), largest speed loss in one step "
+        "%.2f, pivot separations hinges %.4f turret %.4f, hinge angle up to %.1f degrees\n",
+        Speed(), VerticalSpike, VerticalJump, StepLoss, HingeSeparation, TurretSeparation, HingeAngle);
+    // At 60 to 75 units/s the tank hops over the crests between terrain facets and lands a few
+    // steps later; a bounce would stand out far more.
+    EXPECT_LT(VerticalSpike, 6.0f);
+    EXPECT_LT(StepLoss, 15.0f);
+    EXPECT_LT(HingeSeparation, 0.1f);
+    EXPECT_LT(TurretSeparation, 0.1f);
+}
+
+TEST_F(TankOnFlatGround, HoldsTheSpeedLimitStraight) {
+    const float heading = Heading;
+    const TVector3f start = Position();
+    float headingAt200 = NAN;
+    int step = 0;
+    for (; step < Steps(10.0f) && Speed() < 80.0f; ++step) {
+        Drive(StepSeconds, KeySpeed, KeySpeed);
+        if (std::isnan(headingAt200) && VectorDistance(start, Position()) >= 200.0f)
+            headingAt200 = Heading - heading;
+    }
+    const float reached = step * StepSeconds;
+    ResetFigures();
+    float slowest = 1e9f, fastest = 0;
+    for (; step < Steps(20.0f); ++step) {
+        Drive(StepSeconds, KeySpeed, KeySpeed);
+        slowest = std::min(slowest, Speed());
+        fastest = std::max(fastest, Speed());
+    }
+    std::printf(
+        "flat ground: heading drift %.3f degrees over the first 200 units; 80 units/s after %.2f s, then up "
+        "to 20 s %.2f..%.2f units/s, heading %.3f degrees, largest speed loss in one step %.2f, vertical "
+        "spike %.3f, jump %.3f\n",
+        headingAt200, reached, slowest, fastest, Heading - heading, StepLoss, VerticalSpike, VerticalJump);
+    EXPECT_LT(std::fabs(headingAt200), 0.5f);
+    EXPECT_LT(reached, 7.0f);
+    EXPECT_GE(slowest, 80.0f);
+    // A contact measured just below the limit still gets one step of drive: 19.2 x 0.012 more.
+    EXPECT_LE(fastest, 90.0f + KeySpeed * StepSeconds);
+    EXPECT_LT(std::fabs(Heading - heading), 1.0f);
+    EXPECT_LT(StepLoss, 15.0f);
+    EXPECT_LT(VerticalSpike, 0.5f);
+}
+
+// The rule's track synchronisation, left out of the program: with both commands positive and
+// the measured speeds more than 2 apart it replaces the command by minus the other track's
+// measured speed. Measured along the sliding direction that speed is never negative, so the
+// step only ever brakes one track: at the speed limit, where one track's contacts lose their
+// drive a step before the other's, it turns the tank away.
+TEST_F(TankOnFlatGround, TrackSynchronisationWouldTurnTheTankAwayAtTheSpeedLimit) {
+    float headings[2];
+    for (bool synchronise : {false, true}) {
+        TTrackedTank& tank = *Tank;
+        tank.Reset();
+        for (NewtonBody* body : Bodies()) {
+            const float zero[3] = {0, 0, 0};
+            NewtonBodySetVelocity(body, zero);
+            NewtonBodySetOmega(body, zero);
+        }
+        Drive(2.0f, 0, 0);
+        tank.SynchroniseTracks = synchronise;
+        const float start = Heading;
+        Drive(20.0f, KeySpeed, KeySpeed);
+        headings[synchronise] = Heading - start;
+    }
+    std::printf("20 s at full keys on flat ground: heading change %.2f degrees without the synchronisation, "
+                "%.2f with it\n",
+                headings[0], headings[1]);
+    EXPECT_LT(std::fabs(headings[0]), 1.0f);
+    EXPECT_GT(std::fabs(headings[1]), 10.0f);
+}
+
+namespace {
+
+struct TSlopeCase {
+    float Degrees;
+    bool FacingUp; // else across the slope
+};
+
+class TankOnASlope : public TankDriving, public ::testing::WithParamInterface<TSlopeCase> {};
+
+} // namespace
+
+TEST_P(TankOnASlope, HoldingBrakeHoldsItWithoutCreeping) {
+    const TSlopeCase c = GetParam();
+    Physics.AddSlope(c.Degrees, 400.0f, 10.0f); // rising along +x
+    // Facing up the slope, the gun (-z) turned to +x; or across it.
+    Start({0.0f, 0.0f, 0.0f}, c.FacingUp ? -float(M_PI) / 2 : 0.0f);
+    Drive(4.0f, 0, 0); // land and settle
+    const TVector3f settled = Position();
+    Drive(5.0f, 0, 0);
+    const float creep = VectorDistance(settled, Position()) / 5.0f;
+    std::printf("%.0f degree slope, %s: creep %.6f units/s\n", c.Degrees, c.FacingUp ? "facing up" : "across",
+                creep);
+    EXPECT_LT(creep, 0.001f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Slopes, TankOnASlope,
+                         ::testing::Values(TSlopeCase{15, true}, TSlopeCase{15, false}, TSlopeCase{30, true},
+                                           TSlopeCase{30, false}, TSlopeCase{40, true},
+                                           TSlopeCase{40, false}),
+                         [](const auto& info) {
+                             return std::to_string(static_cast<int>(info.param.Degrees)) + "Degrees" +
+                                    (info.param.FacingUp ? "FacingUp" : "Across");
+                         });

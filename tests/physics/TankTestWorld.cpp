@@ -1,0 +1,67 @@
+// The tank test world (see TankTestWorld.h).
+#include "TankTestWorld.h"
+
+#include "app/ShellState.h"
+#include "assets/VirtualFileSystem.h"
+#include "physics/Terrain.h"
+#include "tools/HeightmapGenerator.h"
+#include "tools/ModelWriter.h"
+#include "tools/TankModelGenerator.h"
+
+void TTankTestWorld::SetUp() {
+    GLTestContext::SetUp();
+    PhysicsWorld = Physics.World;
+    DefaultMaterialGroup = NewtonMaterialGetDefaultGroupID(Physics.World);
+    TankMaterialGroup = NewtonMaterialCreateGroupID(Physics.World);
+    PackageFS = new TVirtualFileSystem();
+    DebugContacts.clear();
+}
+
+void TTankTestWorld::TearDown() {
+    Tanks.clear();
+    delete PackageFS;
+    PackageFS = nullptr;
+    PhysicsWorld = nullptr;
+    DebugContacts.clear();
+    GLTestContext::TearDown();
+}
+
+void TTankTestWorld::UseModels(const std::vector<std::pair<std::string, TBytes>>& models) {
+    std::vector<TTestEntry> entries;
+    for (const auto& [name, bytes] : models)
+        entries.push_back({name, ".3df", "", bytes});
+    Scratch.Write("models.dat", BuildPackage(entries));
+    PackageFS->OpenPackage(Scratch / "models.dat");
+}
+
+void TTankTestWorld::UseGeneratedTank() {
+    UseModels({{"heavy_mbt", GeneratedTankModel()}});
+}
+
+TTrackedTank& TTankTestWorld::AddTank(const std::string& modelFileName, TVector3f position) {
+    Tanks.push_back(std::make_unique<TTrackedTank>(modelFileName, position));
+    return *Tanks.back();
+}
+
+void TTankTestWorld::AddGeneratedTerrain() {
+    // The generated heightmap as its bitmap decodes (bottom row first), through the program's
+    // own terrain build.
+    static const TTerrainVertices triangles = [] {
+        const THeightmap heightmap = GenerateHeightmap();
+        TDecodedImage picture;
+        picture.Width = picture.Height = HeightmapSize;
+        picture.Pixels.resize(std::size_t(HeightmapSize) * HeightmapSize * 3);
+        for (int pz = 0; pz < HeightmapSize; ++pz)
+            for (int px = 0; px < HeightmapSize; ++px)
+                for (int channel = 0; channel < 3; ++channel)
+                    picture.Pixels[(std::size_t(HeightmapSize - 1 - pz) * HeightmapSize + px) * 3 + channel] =
+                        static_cast<std::uint8_t>(heightmap.Level(px, pz));
+        return BuildTerrainTriangles(picture);
+    }();
+    CreateTerrainBody(Physics.World, triangles);
+}
+
+const TBytes& GeneratedTankModel() {
+    static const TBytes bytes = WriteModel(GenerateTankModel());
+    return bytes;
+}

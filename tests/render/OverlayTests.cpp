@@ -1,0 +1,175 @@
+// The overlay: gauge bar heights, and the picture it draws in windows of two sizes (bars,
+// frames and logo scale with the window, the text keeps its pixel size).
+#include "render/glOverlay.h"
+
+#include "assets/Textures.h"
+#include "assets/glTextureManager.h"
+#include "platform/BitmapFont.h"
+#include "support/GLOffscreenTarget.h"
+#include "support/GLTestContext.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+TEST(OverlayGauge, BarHeight) {
+    struct TCase {
+        float Speed, Measured, Max, Height;
+    };
+    const TCase cases[] = {
+        {0.0f, 0.0f, 90.0f, 0.0f},     // standing still: a bar of no height at the centre mark
+        {10.0f, 90.0f, 90.0f, 32.0f},  // the limit reaches the frame's end, downwards
+        {0.0f, -90.0f, 90.0f, -32.0f}, // the measured sign shows when the command is not negative
+        {-5.0f, -90.0f, 90.0f, 32.0f}, // a negative command turns it round
+        {-5.0f, 45.0f, 90.0f, -16.0f}, {19.2f, 180.0f, 90.0f, 64.0f}, // not clamped to the frame
+    };
+    for (const TCase& c : cases)
+        EXPECT_FLOAT_EQ(GaugeBarHeight({c.Speed, c.Measured}, c.Max), c.Height)
+            << "speed " << c.Speed << ", measured " << c.Measured;
+}
+
+namespace {
+
+// The overlay drawn alone on black into a picture of the given size (as the frame sets the
+// viewport to the window's client size), with a solid red logo; the picture as RGB bytes, top
+// row first.
+class OverlayPicture {
+public:
+    OverlayPicture(int width, int height) : Width(width), Height(height) {
+        FontListBase = BuildBitmapFont(VORKATT_FONT_FILE, 12);
+        Textures = std::make_unique<TTextureManager>();
+        const std::vector<std::uint8_t> red = {255, 0, 0, 255, 255, 0, 0, 255,
+                                               255, 0, 0, 255, 255, 0, 0, 255};
+        Textures->AddTextureByID(CreateTexture(2, 2, GL_RGBA, red.data(), GL_NEAREST, GL_NEAREST, false),
+                                 "newtonlogo");
+    }
+
+    void Draw(const TOverlayGauges& gauges) {
+        glViewport(0, 0, Width, Height);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_LIGHTING);
+        glColor3f(1, 1, 1);
+        DrawOverlay(FontListBase, gauges, *Textures);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        std::vector<std::uint8_t> rows(static_cast<std::size_t>(Width) * Height * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, Width, Height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+        Pixels.resize(rows.size());
+        for (int y = 0; y < Height; ++y) // flip to top row first
+            std::copy_n(&rows[static_cast<std::size_t>(Height - 1 - y) * Width * 3], Width * 3,
+                        &Pixels[static_cast<std::size_t>(y) * Width * 3]);
+    }
+
+    // The pixel under a point of the 640 x 480 virtual screen.
+    std::array<int, 3> At(float virtualX, float virtualY) const {
+        const int x = static_cast<int>(virtualX * Width / 640.0f),
+                  y = static_cast<int>(virtualY * Height / 480.0f);
+        const std::uint8_t* p = &Pixels[(static_cast<std::size_t>(y) * Width + x) * 3];
+        return {p[0], p[1], p[2]};
+    }
+
+    // Columns (pixels) from the first to the last one with a white pixel in rows y0..y1
+    // (pixels), left of column xEnd.
+    int WhiteSpan(int y0, int y1, int xEnd) const {
+        int first = -1, last = -1;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = 0; x < xEnd; ++x) {
+                const std::uint8_t* p = &Pixels[(static_cast<std::size_t>(y) * Width + x) * 3];
+                if (p[0] > 128 && p[1] > 128 && p[2] > 128) {
+                    first = first < 0 ? x : std::min(first, x);
+                    last = std::max(last, x);
+                }
+            }
+        return first < 0 ? 0 : last - first + 1;
+    }
+
+    int Width, Height;
+    std::uint32_t FontListBase = 0;
+    std::unique_ptr<TTextureManager> Textures;
+    std::vector<std::uint8_t> Pixels;
+};
+
+bool Blue(const std::array<int, 3>& p) {
+    return p[0] == 0 && p[1] == 0 && p[2] > 40;
+}
+bool Black(const std::array<int, 3>& p) {
+    return p[0] == 0 && p[1] == 0 && p[2] == 0;
+}
+
+using Overlay = GLTestContext;
+
+} // namespace
+
+// Left track driven forward at half the limit (bar 16 units down), right track backward at the
+// limit (32 units up); both windows show the same layout, the larger at twice the size.
+TEST_F(Overlay, PictureScalesWithTheWindowButNotTheText) {
+    TOverlayGauges gauges;
+    gauges.Left = {10.0f, 45.0f};
+    gauges.Right = {-10.0f, 90.0f};
+    int textSpan[2] = {0, 0};
+    int index = 0;
+    for (const auto& [width, height] : {std::pair{640, 480}, std::pair{1280, 960}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        TGLOffscreenTarget target(width, height);
+        OverlayPicture picture(width, height);
+        picture.Draw(gauges);
+
+        EXPECT_TRUE(Blue(picture.At(587, 350))) << "left bar below the centre";
+        EXPECT_TRUE(Blue(picture.At(587, 357)));
+        EXPECT_TRUE(Black(picture.At(587, 361))) << "left bar ends at 16 units";
+        EXPECT_TRUE(Black(picture.At(587, 335))) << "nothing above the left centre";
+        EXPECT_TRUE(Blue(picture.At(607, 312))) << "right bar up to the frame's top";
+        EXPECT_TRUE(Black(picture.At(607, 355))) << "nothing below the right centre";
+        // The bars grow brighter away from the centre mark.
+        EXPECT_GT(picture.At(587, 357)[2], picture.At(587, 344)[2]);
+
+        const auto white = [](const std::array<int, 3>& p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; };
+        // The centre mark reaches 2 units past the frame on each side (the bar covers its middle).
+        EXPECT_TRUE(white(picture.At(596.5f, 342)) || white(picture.At(596.5f, 342.5f))) << "centre mark";
+        EXPECT_TRUE(white(picture.At(580, 320)) || white(picture.At(579.5f, 320))) << "frame's left side";
+        EXPECT_TRUE(Black(picture.At(570, 320))) << "frames are outlines";
+
+        const std::array<int, 3> logo = picture.At(565, 460);
+        EXPECT_GT(logo[0], 200);
+        EXPECT_EQ(logo[1], 0);
+        EXPECT_TRUE(Black(picture.At(480, 460)));
+
+        // Both text lines have white glyphs left of the logo, and the same width in pixels in
+        // both windows.
+        const int scale = width / 640;
+        const int title = picture.WhiteSpan((465 - 10) * scale, 465 * scale, 490 * scale);
+        const int help = picture.WhiteSpan((477 - 10) * scale, 477 * scale, 490 * scale);
+        EXPECT_GT(title, 200);
+        EXPECT_GT(help, 200);
+        textSpan[index++] = title;
+
+        EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+        EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    }
+    // The larger window's text rows may also pick up the glyphs' lines at the same pixels.
+    EXPECT_NEAR(textSpan[1], textSpan[0], 2);
+}
+
+TEST_F(Overlay, EmptyTextLeavesTheRasterPosition) {
+    OverlayPicture picture(64, 64);
+    glViewport(0, 0, 64, 64);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 64, 64, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glRasterPos2i(7, 9);
+    GLfloat before[4], after[4];
+    glGetFloatv(GL_CURRENT_RASTER_POSITION, before);
+    DrawOverlayText(picture.FontListBase, 30, 40, "");
+    glGetFloatv(GL_CURRENT_RASTER_POSITION, after);
+    EXPECT_EQ(before[0], after[0]);
+    EXPECT_EQ(before[1], after[1]);
+    DrawOverlayText(picture.FontListBase, 30, 40, "W");
+    glGetFloatv(GL_CURRENT_RASTER_POSITION, after);
+    EXPECT_GT(after[0], 30.0f); // the glyph moved it on
+}
