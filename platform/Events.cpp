@@ -115,40 +115,15 @@ void Dispatch(const SDL_Event& event, const TFormEvents& events) {
 
 } // namespace
 
-namespace {
-
-// While a script drives the cursor, the script is the mouse: the server's own pointer events
-// (the window appearing under the pointer, say) arrive at times no script controls and would
-// move the camera or a dragged body differently from run to run.
-bool FromRealMouse(const SDL_Event& event) {
-    switch (event.type) {
-    case SDL_MOUSEMOTION:
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-    case SDL_MOUSEWHEEL:
-        return true;
-    default:
-        return false;
-    }
-}
-
-void Handle(const SDL_Event& event, const TFormEvents& events) {
-    if (ScriptedCursorInUse() && FromRealMouse(event))
-        return;
-    Dispatch(event, events);
-}
-
-} // namespace
-
 void ProcessPendingEvents(const TFormEvents& events) {
     SDL_Event event;
     while (SDL_PollEvent(&event))
-        Handle(event, events);
+        Dispatch(event, events);
 }
 
 void WaitAndProcessEvents(const TFormEvents& events) {
     SDL_Event event;
     if (SDL_WaitEvent(&event))
-        Handle(event, events);
+        Dispatch(event, events);
     ProcessPendingEvents(events);
 }
