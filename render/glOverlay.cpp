@@ -76,11 +76,16 @@ void DrawOverlay(std::uint32_t fontListBase, const TOverlayGauges& gauges, TText
     glEnd();
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 
-    // Bars, dark blue at the centre mark to bright blue at their end.
+    // Bars, dark blue at the centre mark to bright blue at their end. A bar running down the
+    // screen (a track driven forward) turns clockwise and would be culled as a back face under
+    // the scene's culling, leaving the gauge empty: culling is off for the bars.
+    glPushAttrib(GL_ENABLE_BIT);
+    glDisable(GL_CULL_FACE);
     glBegin(GL_QUADS);
     GaugeBar(LeftGaugeX0, LeftGaugeX1, GaugeBarHeight(gauges.Left, gauges.MaxTrackSpeed));
     GaugeBar(RightGaugeX0, RightGaugeX1, GaugeBarHeight(gauges.Right, gauges.MaxTrackSpeed));
     glEnd();
+    glPopAttrib();
 
     // The logo, blended by its alpha; v runs up the picture.
     glColor3f(1.0f, 1.0f, 1.0f);

@@ -281,7 +281,8 @@ TEST_F(ProgramTest, FixedFrameTimeMakesRunsRepeatable) {
         stats["physics"].erase("step_ms_p95");
         runs.push_back(stats);
     }
-    EXPECT_EQ(runs[0], runs[1]);
+    // The figures include the tank's trace: name only what differs.
+    EXPECT_TRUE(runs[0] == runs[1]) << nlohmann::json::diff(runs[0], runs[1]).dump().substr(0, 2000);
     EXPECT_EQ(runs[0]["frames"], 20);
     // Frames 1-5 owe 80 ms: 6 steps, 8 ms carried. Paused before frame 6: nothing owed, one
     // step from F5. From frame 9 on, 12 frames owe 192 + 8 ms: 16 steps.

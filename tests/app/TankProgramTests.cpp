@@ -263,9 +263,9 @@ bool NearTank(int x, int y) {
 
 class TankPicture : public TankProgram {
 protected:
-    TBytes Picture(bool shadows, const std::string& script = {}) {
+    TBytes Picture(bool shadows, const std::string& script = {}, int frames = Landed - 50) {
         UseShadows(shadows);
-        Run(Landed - 50, script, true, "shot.png");
+        Run(frames, script, true, "shot.png");
         TBytes rgba = ImageMagickRGBA(Scratch / "shot.png");
         EXPECT_EQ(rgba.size(), std::size_t(Width) * Height * 4);
         rgba.resize(std::size_t(Width) * Height * 4);
@@ -305,8 +305,10 @@ int BrightPixels(const TBytes& rgba, float x0, float y0, float x1, float y1, int
     return count;
 }
 
-TEST_F(TankPicture, DebugViewDrawsWhiteOutlinesAndRedToBlueContactMarkers) {
-    const TBytes plain = Picture(false);
+TEST_F(TankPicture, OverlayGaugesAndTheDebugViewsOutlinesAndContactMarkers) {
+    // Driving since the first frame, so that the gauges show the tracks' speed.
+    const std::string drive = "1 hold PageUp Insert\n";
+    const TBytes plain = Picture(false, drive, Landed);
     // The overlay over the scene: both text lines, the two gauges' frames and the logo. The
     // grass around them is far darker than 230.
     EXPECT_GT(BrightPixels(plain, 0, OverlayTitleY - 10, 300, OverlayTitleY + 1, 230), 100) << "title line";
@@ -314,8 +316,14 @@ TEST_F(TankPicture, DebugViewDrawsWhiteOutlinesAndRedToBlueContactMarkers) {
     EXPECT_GT(BrightPixels(plain, LeftGaugeX0 - 1, GaugeTop - 1, RightGaugeX1 + 1, GaugeBottom + 1, 230), 200)
         << "gauges";
     EXPECT_GT(BrightPixels(plain, LogoX0, LogoY0, LogoX1, LogoY1, 230), 500) << "logo";
+    // Driving forward: both bars run down from the centre mark, blue.
+    for (const float x : {(LeftGaugeX0 + LeftGaugeX1) / 2, (RightGaugeX0 + RightGaugeX1) / 2}) {
+        const std::uint8_t* bar = Pixel(plain, int(x * Width / 640), int((GaugeCentre + 3) * Height / 480));
+        EXPECT_TRUE(bar[0] < 10 && bar[1] < 10 && bar[2] > 60) << "gauge bar at x " << x;
+    }
+    // The debug view for the last three frames only: outlining every terrain triangle is slow.
+    const TBytes debug = Picture(false, drive + std::to_string(Landed - 2) + " char d\n", Landed);
 
-    const TBytes debug = Picture(false, "1 char d\n");
     int white = 0, markers = 0;
     for (int y = 0; y < Height; ++y)
         for (int x = 0; x < Width; ++x) {

@@ -16,6 +16,10 @@ struct TUpdateCase {
     float Expected;
 };
 
+void PrintTo(const TUpdateCase& c, std::ostream* os) {
+    *os << "current " << c.Current << ", measured " << c.Measured;
+}
+
 class TurretAngle : public ::testing::TestWithParam<TUpdateCase> {};
 
 TEST_P(TurretAngle, AddsTheChangeSinceTheLastStepTakenInMinusPiToPi) {

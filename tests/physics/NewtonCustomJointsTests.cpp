@@ -14,6 +14,10 @@ struct TPinCase {
     TVector3f Pin, Front, Up, Right;
 };
 
+void PrintTo(const TPinCase& c, std::ostream* os) {
+    *os << "pin (" << c.Pin.x << ", " << c.Pin.y << ", " << c.Pin.z << ")";
+}
+
 class PinFrame : public ::testing::TestWithParam<TPinCase> {};
 
 TEST_P(PinFrame, IsTheDocumentedOrthonormalBasis) {

@@ -287,6 +287,10 @@ struct TSlopeCase {
     bool FacingUp; // else across the slope
 };
 
+void PrintTo(const TSlopeCase& c, std::ostream* os) {
+    *os << c.Degrees << " degrees, " << (c.FacingUp ? "facing up" : "across");
+}
+
 class TankOnASlope : public TankDriving, public ::testing::WithParamInterface<TSlopeCase> {};
 
 } // namespace

@@ -107,6 +107,33 @@ TEST_F(TankAssembly, TurretCollisionIsTheMirrorImageInXAndTheMeshStaysAsStored) 
     EXPECT_NEAR(low.x, -150 + 7, 1e-3f);
 }
 
+TEST_F(TankAssembly, ShadowVolumesPerMeshClassFollowTheirBodies) {
+    ShadowLight = {0.0f, 25.0f, 0.0f, 0.0f};
+    TTrackedTank& tank = Build(SmallTank());
+    // One volume per hull mesh, per turret mesh and per track; the wheels cast none.
+    ASSERT_EQ(tank.HullShadows.size(), 1u);
+    ASSERT_EQ(tank.TurretShadows.size(), 1u);
+    ASSERT_NE(tank.LeftTrack->ShadowVolume, nullptr);
+    ASSERT_NE(tank.RightTrack->ShadowVolume, nullptr);
+    // The turret's volume comes from the mirrored mesh, as its collision does.
+    for (const TVector4f& v : tank.TurretShadows[0]->ModelVertices)
+        EXPECT_LT(v.x, 0.0f);
+    for (const TVector4f& v : tank.LeftTrack->ShadowVolume->ModelVertices)
+        EXPECT_GT(v.x, 0.0f);
+
+    // Built at the start poses already; each frame's update follows each body on its own.
+    EXPECT_EQ(tank.HullShadows[0]->Matrix, tank.HullStartMatrix);
+    EXPECT_FALSE(tank.HullShadows[0]->VolumeIndices.empty());
+    Physics.Step(20);
+    tank.UpdateShadowVolumes();
+    EXPECT_EQ(tank.HullShadows[0]->Matrix, TPhysicsTestWorld::Matrix(tank.HullBody));
+    EXPECT_EQ(tank.TurretShadows[0]->Matrix, TPhysicsTestWorld::Matrix(tank.TurretBody));
+    EXPECT_EQ(tank.LeftTrack->ShadowVolume->Matrix, TPhysicsTestWorld::Matrix(tank.LeftTrack->Body));
+    EXPECT_EQ(tank.RightTrack->ShadowVolume->Matrix, TPhysicsTestWorld::Matrix(tank.RightTrack->Body));
+    for (const TShadowVolume* volume : {tank.HullShadows[0].get(), tank.TurretShadows[0].get()})
+        EXPECT_FALSE(volume->IsOpen);
+}
+
 TEST_F(TankAssembly, MeshClassesByNameRespectCaseButTrackLookupDoesNot) {
     std::vector<TTestMesh> meshes = SmallTank("TRACK_LEFT");
     // "Wheel" with a capital is no wheel: a hull mesh, part of the hull's collision.

@@ -53,7 +53,11 @@ public:
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glDisable(GL_LIGHTING);
         glColor3f(1, 1, 1);
+        // As the scene pass leaves it: back faces culled.
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
         DrawOverlay(FontListBase, gauges, *Textures);
+        EXPECT_TRUE(glIsEnabled(GL_CULL_FACE)) << "the overlay leaves culling as it found it";
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         std::vector<std::uint8_t> rows(static_cast<std::size_t>(Width) * Height * 3);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
