@@ -30,6 +30,9 @@ struct TTankSample {
     float JointSeparation = 0;
     // Height of the terrain surface under the hull's origin; nothing off the terrain.
     std::optional<float> Ground;
+    // The tank's body the left mouse button holds at the end of the frame ("hull", "turret",
+    // "left_track", "right_track"); empty while none of them is held.
+    std::string Dragged;
 };
 
 struct TRunStats {
