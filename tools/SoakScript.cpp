@@ -176,11 +176,19 @@ private:
         }
     }
 
+    // The pointer comes to the place first, as a real one would: the camera measures an orbit
+    // from the last move, so a press far from it would turn the camera at the next move.
+    void Press(int frame, const char* button, int x, int y) {
+        const std::string at = std::to_string(x) + ' ' + std::to_string(y);
+        Add(frame, "mousemove " + at);
+        Add(frame, std::string("mousedown ") + button + ' ' + at);
+    }
+
     // Left press on the tank, then a move every frame along straight pieces between random
     // points of the picture, then the release where the last piece ended.
     int Drag(int frame) {
         int x = SoakGrabX + RandomInt(-12, 12), y = SoakGrabY + RandomInt(-12, 12);
-        Add(frame, "mousedown left " + std::to_string(x) + ' ' + std::to_string(y));
+        Press(frame, "left", x, y);
         const int end = frame + RandomFrames(1.0f, 6.0f);
         while (frame < end) {
             const int toX = RandomInt(MouseMinX, MouseMaxX), toY = RandomInt(MouseMinY, MouseMaxY);
@@ -204,7 +212,7 @@ private:
         const int y = 384;
         int x = RandomInt(MouseMinX, MouseMaxX);
         const int toX = RandomInt(MouseMinX, MouseMaxX);
-        Add(frame, "mousedown right " + std::to_string(x) + ' ' + std::to_string(y));
+        Press(frame, "right", x, y);
         const int moveFrames = RandomFrames(0.5f, 2.0f);
         for (int step = 1; step <= moveFrames; ++step)
             Add(frame + step,

@@ -36,6 +36,7 @@ TEST_P(SoakScriptInput, DragsOrbitsAndZoomStayUsableAndEveryInputKindOccurs) {
     const std::vector<TScriptCommand> commands = ParseScript(
         GenerateSoakScript({.Seed = GetParam(), .Frames = HourFrames, .FrameMs = 120.0f}), "soak");
     bool left = false, right = false;
+    const TScriptCommand* previous = nullptr;
     float zoom = -90.0f;
     std::map<std::string, int> seen;
     for (const TScriptCommand& command : commands) {
@@ -46,6 +47,11 @@ TEST_P(SoakScriptInput, DragsOrbitsAndZoomStayUsableAndEveryInputKindOccurs) {
             // grab elsewhere.
             EXPECT_FALSE(left || right) << where;
             (command.RightButton ? right : left) = true;
+            // Moved there first: the camera measures an orbit from the last move.
+            ASSERT_NE(previous, nullptr);
+            EXPECT_EQ(previous->Verb, TScriptVerb::MouseMove) << where;
+            EXPECT_EQ(previous->X, command.X) << where;
+            EXPECT_EQ(previous->Y, command.Y) << where;
             if (!command.RightButton) {
                 // On the tank, which the camera keeps in the middle of the picture.
                 EXPECT_NEAR(command.X, 512, 16) << where;
@@ -58,7 +64,6 @@ TEST_P(SoakScriptInput, DragsOrbitsAndZoomStayUsableAndEveryInputKindOccurs) {
             (command.RightButton ? right : left) = false;
             break;
         case TScriptVerb::MouseMove:
-            EXPECT_TRUE(left || right) << where;
             // Clear of the 15 and 35 pixel margins where an orbit wraps the cursor.
             EXPECT_GE(command.X, 16) << where;
             EXPECT_LE(command.X, 1024 - 16) << where;
@@ -84,6 +89,7 @@ TEST_P(SoakScriptInput, DragsOrbitsAndZoomStayUsableAndEveryInputKindOccurs) {
         case TScriptVerb::Release:
             break;
         }
+        previous = &command;
     }
     // PageUp, PageDown, End, Home, Insert, Delete, Space by virtual-key code.
     for (const char* kind : {"drag", "orbit", "wheel", "char r", "key 33", "key 34", "key 35", "key 36",
