@@ -7,14 +7,24 @@ FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 FUZZ_RUNS  ?= 100000
 ARGS       ?=
+# make soak: simulated minutes, the fixed frame time (ms; 10 physics steps of 12 ms each) and the
+# random script's seed.
+SOAK_MINUTES  ?= 60
+SOAK_FRAME_MS ?= 120
+SOAK_SEED     ?= 1
 
 XVFB = xvfb-run -a -s "-screen 0 1280x1024x24"
 # No recovery and no leaks: the first sanitizer report fails the test that caused it.
 SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1 \
                 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
                 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0
+# The demo run by a target: headless message boxes, no sound device.
+RUN_ENV = VORKATT_HEADLESS=1 SDL_AUDIODRIVER=dummy
+# settings.dat for the keyboard, windowed, shadows off or on.
+SETTINGS_SHADOWS_OFF = '\010\010\002\012'
+SETTINGS_SHADOWS_ON  = '\010\011\002\012'
 
-.PHONY: all deps build run test test-asan fuzz bench clean
+.PHONY: all deps build run test test-asan asan-run fuzz bench soak clean
 
 all: build
 
@@ -40,6 +50,21 @@ test-asan: deps
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && $(SANITIZER_ENV) $(XVFB) ctest --output-on-failure -j $(JOBS)
 
+# The whole program in the sanitizer build: load, 2000 frames of bench/sanitizer-drive.script
+# with shadows on (debug view, drags, pause, screenshot, resets), shutdown. Any ASan or UBSan
+# report or leak ends it with an error; the soak checker then judges the run's trace.
+asan-run: deps
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVORKATT_SANITIZE=ON >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target vorkatt vorkatt-soak vorkatt_package
+	@rm -rf $(ASAN_BUILD)/asan-run && mkdir -p $(ASAN_BUILD)/asan-run
+	@cp $(ASAN_BUILD)/run/vorkatt.dat $(ASAN_BUILD)/asan-run/
+	@printf $(SETTINGS_SHADOWS_ON) > $(ASAN_BUILD)/asan-run/settings.dat
+	@echo "== asan-run: 2000 frames of 12 ms, shadows on, ASan + UBSan + LeakSanitizer"
+	cd $(ASAN_BUILD)/asan-run && $(SANITIZER_ENV) $(RUN_ENV) $(XVFB) $(abspath $(ASAN_BUILD))/vorkatt \
+	  --frames 2000 --frame-ms 12 --script $(CURDIR)/bench/sanitizer-drive.script --stats stats.json
+	cd $(ASAN_BUILD)/asan-run && $(SANITIZER_ENV) $(abspath $(ASAN_BUILD))/vorkatt-soak check stats.json --frame-ms 12
+	@echo "asan-run: no sanitizer report, no leak"
+
 # libFuzzer targets (clang, ASan + UBSan). Each runs FUZZ_RUNS inputs from its seed corpus
 # under fuzz/corpus/<target>; `make fuzz FUZZ_RUNS=1000000` is the release check.
 fuzz: deps
@@ -59,6 +84,22 @@ bench: build
 	  echo "== $$(basename $$program)"; \
 	  (cd $(BUILD)/bench && ./$$(basename $$program)) || exit 1; \
 	done
+
+# Random driving, turret turning, dragging, camera moves and switches for SOAK_MINUTES simulated
+# minutes on Mesa's no-op driver (GALLIUM_NOOP=1: the program's own work without drawing), then
+# the checker: no NaN, the hull never more than 1 unit below the terrain, joint pivots under
+# 0.5 units apart, with the run's figures. Not part of `make test`.
+soak: build
+	@rm -rf $(BUILD)/soak && mkdir -p $(BUILD)/soak
+	@cp $(BUILD)/run/vorkatt.dat $(BUILD)/soak/
+	@printf $(SETTINGS_SHADOWS_OFF) > $(BUILD)/soak/settings.dat
+	@frames=$$(( $(SOAK_MINUTES) * 60000 / $(SOAK_FRAME_MS) )); \
+	echo "== soak: seed $(SOAK_SEED), $$frames frames of $(SOAK_FRAME_MS) ms on the no-op GL driver"; \
+	$(BUILD)/vorkatt-soak script $(BUILD)/soak/soak.script --seed $(SOAK_SEED) --frames $$frames \
+	  --frame-ms $(SOAK_FRAME_MS) && \
+	cd $(BUILD)/soak && $(RUN_ENV) GALLIUM_NOOP=1 $(XVFB) $(abspath $(BUILD))/vorkatt --frames $$frames \
+	  --frame-ms $(SOAK_FRAME_MS) --script soak.script --stats soak.json && \
+	$(abspath $(BUILD))/vorkatt-soak check soak.json --frame-ms $(SOAK_FRAME_MS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) fuzz/corpus-run

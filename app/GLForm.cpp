@@ -565,6 +565,12 @@ void TGLForm::RecordTankStats() {
                                        PivotSeparation(*tank.RightTrack->Hinge), PivotSeparation(*tank.TurretJoint)});
     sample.TrackContacts = static_cast<int>(DebugContacts.size()); // this frame's steps' contacts
     sample.Ground = GroundHeight(m[12], m[14]);
+    if (PickedBody != nullptr)
+        sample.Dragged = PickedBody == tank.HullBody           ? "hull"
+                         : PickedBody == tank.TurretBody       ? "turret"
+                         : PickedBody == tank.LeftTrack->Body  ? "left_track"
+                         : PickedBody == tank.RightTrack->Body ? "right_track"
+                                                               : "";
     Run_.Stats.TankTrace.push_back(sample);
 }
 

@@ -64,14 +64,17 @@ std::string StatsJson(const TRunStats& stats) {
         nlohmann::json& trace = json["tank_trace"] = nlohmann::json::array();
         const auto vector = [](const TVector3f& v) { return nlohmann::json::array({v.x, v.y, v.z}); };
         for (const TTankSample& sample : stats.TankTrace)
-            trace.push_back({{"position", vector(sample.Position)},
-                             {"velocity", vector(sample.Velocity)},
-                             {"forward", vector(sample.Forward)},
-                             {"turret", {sample.TurretCurrentAngle, sample.TurretTargetAngle}},
-                             {"tracks", {sample.LeftSpeed, sample.RightSpeed}},
-                             {"joint_separation", sample.JointSeparation},
-                             {"track_contacts", sample.TrackContacts},
-                             {"ground", sample.Ground ? nlohmann::json(*sample.Ground) : nlohmann::json(nullptr)}});
+            trace.push_back(
+                {{"position", vector(sample.Position)},
+                 {"velocity", vector(sample.Velocity)},
+                 {"forward", vector(sample.Forward)},
+                 {"turret", {sample.TurretCurrentAngle, sample.TurretTargetAngle}},
+                 {"tracks", {sample.LeftSpeed, sample.RightSpeed}},
+                 {"joint_separation", sample.JointSeparation},
+                 {"track_contacts", sample.TrackContacts},
+                 {"ground", sample.Ground ? nlohmann::json(*sample.Ground) : nlohmann::json(nullptr)},
+                 {"dragged",
+                  sample.Dragged.empty() ? nlohmann::json(nullptr) : nlohmann::json(sample.Dragged)}});
     }
     return json.dump(2) + "\n";
 }

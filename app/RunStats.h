@@ -31,6 +31,9 @@ struct TTankSample {
     int TrackContacts = 0; // track contact points processed by this frame's physics steps
     // Height of the terrain surface under the hull's origin; nothing off the terrain.
     std::optional<float> Ground;
+    // The tank's body the left mouse button holds at the end of the frame ("hull", "turret",
+    // "left_track", "right_track"); empty while none of them is held.
+    std::string Dragged;
 };
 
 struct TRunStats {

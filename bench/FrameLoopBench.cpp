@@ -8,44 +8,15 @@
 // through Mesa's API, display-list and state layers, but nothing is drawn or rasterised. Its
 // median frame time over the real run's is the share; it counts Mesa's front end as ours, so
 // the figure errs on the high side.
-#include <nlohmann/json.hpp>
+#include "DemoRun.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <unistd.h>
-
-namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int Frames = 300;
 constexpr const char* FrameMs = "12";
-
-bool Run(const fs::path& folder, bool shadows, const std::string& environment, nlohmann::json& stats) {
-    // Keyboard settings, fullscreen off: 08, shadows 09 or 08, kind 10.
-    std::ofstream(folder / "settings.dat", std::ios::binary)
-        << '\x08' << (shadows ? '\x09' : '\x08') << '\x02' << '\x0A';
-    fs::remove(folder / "stats.json");
-    const bool display = std::getenv("DISPLAY") != nullptr;
-    const std::string command = "cd '" + folder.string() + "' && " +
-                                (display ? std::string() : "xvfb-run -a -s '-screen 0 1280x1024x24' ") +
-                                "env VORKATT_HEADLESS=1 SDL_AUDIODRIVER=dummy " + environment + " '" +
-                                VORKATT_PROGRAM + "' --frames " + std::to_string(Frames) + " --frame-ms " +
-                                FrameMs + " --stats stats.json";
-    if (std::system(command.c_str()) != 0)
-        return false;
-    std::ifstream file(folder / "stats.json");
-    stats = nlohmann::json::parse(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return true;
-}
-
-double Number(const nlohmann::json& value) {
-    return value.is_null() ? 0.0 : value.get<double>();
-}
 
 void Print(const char* name, const nlohmann::json& stats) {
     std::printf("%-12s load %7.1f ms | frame median %7.2f p95 %7.2f max %7.2f ms | %7.1f fps | %6lld terrain "
@@ -64,15 +35,15 @@ void Print(const char* name, const nlohmann::json& stats) {
 } // namespace
 
 int main() {
-    const fs::path folder = fs::temp_directory_path() / ("vorkatt-bench-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    const fs::path package = fs::path(VORKATT_BINARY_DIR) / "run" / "vorkatt.dat";
-    if (fs::exists(package))
-        fs::copy_file(package, folder / "vorkatt.dat");
+    const TDemoFolder folder("bench-frame-loop");
+    TDemoRun run;
+    run.Frames = Frames;
+    run.FrameMs = FrameMs;
+    TDemoRun withShadows = run, noDriver = run;
+    withShadows.Shadows = true;
+    noDriver.Environment = "GALLIUM_NOOP=1";
     nlohmann::json on, off, noDrawing;
-    const bool ok = Run(folder, true, "", on) && Run(folder, false, "", off) &&
-                    Run(folder, false, "GALLIUM_NOOP=1", noDrawing);
-    fs::remove_all(folder);
+    const bool ok = folder.Run(withShadows, on) && folder.Run(run, off) && folder.Run(noDriver, noDrawing);
     if (!ok) {
         std::fprintf(stderr, "bench_frame_loop: the program did not run to its end\n");
         return 1;

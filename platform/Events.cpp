@@ -76,6 +76,10 @@ void Dispatch(const SDL_Event& event, const TFormEvents& events) {
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
+        // A scripted run's mouse is the script's alone: the window appearing under the real
+        // pointer sends motion at moments that vary from run to run.
+        if (ScriptedCursorInUse())
+            break;
         TMouseButton button;
         if (!ButtonOf(event.button.button, button))
             break;
@@ -89,12 +93,12 @@ void Dispatch(const SDL_Event& event, const TFormEvents& events) {
         break;
     }
     case SDL_MOUSEMOTION:
-        if (events.MouseMove)
+        if (events.MouseMove && !ScriptedCursorInUse())
             events.MouseMove(ModifierState() | ButtonState(event.motion.state), event.motion.x,
                              event.motion.y);
         break;
     case SDL_MOUSEWHEEL: {
-        if (!events.MouseWheel)
+        if (!events.MouseWheel || ScriptedCursorInUse())
             break;
         float notches =
             event.wheel.preciseY != 0.0f ? event.wheel.preciseY : static_cast<float>(event.wheel.y);

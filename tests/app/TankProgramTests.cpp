@@ -73,7 +73,8 @@ protected:
         std::vector<std::string> environment;
         if (!drawing)
             environment.push_back("GALLIUM_NOOP=1");
-        const TProgramResult result = RunProgram(Scratch.Path, arguments, environment);
+        // Thousands of frames: the sanitizer build needs minutes for them.
+        const TProgramResult result = RunProgram(Scratch.Path, arguments, environment, 900);
         ASSERT_EQ(result.ExitStatus, 0) << result.Stderr;
         const TBytes bytes = ReadFileBytes(Scratch / "stats.json");
         Stats = nlohmann::json::parse(bytes.begin(), bytes.end());

@@ -147,3 +147,25 @@ TEST_F(EventsTest, CursorMovesOnTheScreenUnlessScripted) {
     EXPECT_EQ(x, 37);
     EXPECT_EQ(y, 41);
 }
+
+TEST_F(EventsTest, ScriptedCursorShutsOutTheRealMouseButNotTheKeys) {
+    // The window appearing under the real pointer sends motion at moments of its own; in a
+    // scripted run that would move the camera's last mouse position between script lines.
+    UseScriptedCursor(true);
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.x = 14;
+    Push(move);
+    SDL_Event down{};
+    down.type = SDL_MOUSEBUTTONDOWN;
+    down.button.button = SDL_BUTTON_LEFT;
+    Push(down);
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = 1;
+    Push(wheel);
+    Push(Key(SDL_SCANCODE_F5, SDLK_F5));
+    ProcessPendingEvents(Events);
+    UseScriptedCursor(false);
+    EXPECT_EQ(Log, std::vector<std::string>{"down 116"});
+}

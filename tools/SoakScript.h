@@ -1,0 +1,26 @@
+// The soak run's input: a seeded random script for `vorkatt --script` that drives the tank
+// for a whole run. Driving comes in excursions: one to three random legs (both tracks, one
+// track, a spin on the spot, backwards, coasting), a brake, and mostly the same legs played
+// back in reverse order with the track commands reversed, so that the tank wanders about its
+// start instead of leaving the terrain; an 'r' every few minutes takes it back to the start.
+// Independently of the driving the turret turns both ways, the left mouse button grabs the
+// tank in the middle of the picture and drags it about, the right button orbits the camera,
+// the wheel zooms within limits, and the debug view, the shadows and the pause are switched
+// on and off again now and then.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct TSoakScriptOptions {
+    std::uint64_t Seed = 1;
+    int Frames = 30000;     // the run's length; no command is given after the last frame
+    float FrameMs = 120.0f; // --frame-ms of the run: the script's durations are simulated time
+};
+
+// The script's text; the same options give the same text.
+std::string GenerateSoakScript(const TSoakScriptOptions& options);
+
+// Where the script presses the left button to grab the tank: the camera keeps the followed
+// hull's origin at the middle of the 1024 x 768 picture, the turret just above it.
+constexpr int SoakGrabX = 512, SoakGrabY = 380;
