@@ -7,11 +7,14 @@ FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 FUZZ_RUNS  ?= 100000
 ARGS       ?=
-# make soak: simulated minutes, the fixed frame time (ms; 10 physics steps of 12 ms each) and the
-# random script's seed.
+# make soak: simulated minutes, the fixed frame time (ms; 10 physics steps of 12 ms each), the
+# random script's seed, and more environment for the program. SOAK_ENV=GALLIUM_NOOP=1 (Mesa's
+# no-op driver: the program's own work without drawing) is four times faster but only for
+# short soaks: that driver keeps about 0.8 MB per frame, 24 GB after 30000 frames.
 SOAK_MINUTES  ?= 60
 SOAK_FRAME_MS ?= 120
 SOAK_SEED     ?= 1
+SOAK_ENV      ?=
 
 XVFB = xvfb-run -a -s "-screen 0 1280x1024x24"
 # No recovery and no leaks: the first sanitizer report fails the test that caused it.
@@ -86,18 +89,18 @@ bench: build
 	done
 
 # Random driving, turret turning, dragging, camera moves and switches for SOAK_MINUTES simulated
-# minutes on Mesa's no-op driver (GALLIUM_NOOP=1: the program's own work without drawing), then
-# the checker: no NaN, the hull never more than 1 unit below the terrain, joint pivots under
-# 0.5 units apart, with the run's figures. Not part of `make test`.
+# minutes in one run of the program, drawn by llvmpipe at 1024 x 768, then the checker: no NaN,
+# the hull never more than 1 unit below the terrain, joint pivots under 0.5 units apart, with
+# the run's figures. Not part of `make test`.
 soak: build
 	@rm -rf $(BUILD)/soak && mkdir -p $(BUILD)/soak
 	@cp $(BUILD)/run/vorkatt.dat $(BUILD)/soak/
 	@printf $(SETTINGS_SHADOWS_OFF) > $(BUILD)/soak/settings.dat
 	@frames=$$(( $(SOAK_MINUTES) * 60000 / $(SOAK_FRAME_MS) )); \
-	echo "== soak: seed $(SOAK_SEED), $$frames frames of $(SOAK_FRAME_MS) ms on the no-op GL driver"; \
+	echo "== soak: seed $(SOAK_SEED), $$frames frames of $(SOAK_FRAME_MS) ms $(SOAK_ENV)"; \
 	$(BUILD)/vorkatt-soak script $(BUILD)/soak/soak.script --seed $(SOAK_SEED) --frames $$frames \
 	  --frame-ms $(SOAK_FRAME_MS) && \
-	cd $(BUILD)/soak && $(RUN_ENV) GALLIUM_NOOP=1 $(XVFB) $(abspath $(BUILD))/vorkatt --frames $$frames \
+	cd $(BUILD)/soak && $(RUN_ENV) $(SOAK_ENV) $(XVFB) $(abspath $(BUILD))/vorkatt --frames $$frames \
 	  --frame-ms $(SOAK_FRAME_MS) --script soak.script --stats soak.json && \
 	$(abspath $(BUILD))/vorkatt-soak check soak.json --frame-ms $(SOAK_FRAME_MS)
 

@@ -33,6 +33,19 @@ std::string CouldNotLoad(const std::string& kind, const std::string& name, const
     return "Couldn't load \"" + name + "\": " + detail;
 }
 
+// Mesa's software rasterisers (llvmpipe, softpipe, the classic swrast) offer anisotropic
+// filtering, but on llvmpipe it makes the terrain frame about 2.5 times slower and now and
+// then holds a single frame for 45 s to over two minutes (measured at any anisotropy from 2
+// up while the tank was dragged about over the generated terrain). They filter isotropically.
+bool SoftwareRasteriser() {
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (renderer == nullptr)
+        return false;
+    const std::string name = renderer;
+    return name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
+           name.find("Software Rasterizer") != std::string::npos;
+}
+
 bool ReadWholeFile(const std::string& fileName, std::vector<std::uint8_t>& bytes) {
     try {
         bytes = ReadFileBytes(fileName);
@@ -94,7 +107,7 @@ GLuint CreateTexture(int width, int height, GLenum format, const void* pixels, G
         glBindTexture(GL_TEXTURE_2D, texture);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(magFilter));
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
-        if (ExtensionSupported("GL_EXT_texture_filter_anisotropic")) {
+        if (ExtensionSupported("GL_EXT_texture_filter_anisotropic") && !SoftwareRasteriser()) {
             GLfloat maxAnisotropy = 1.0f;
             glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy);
             glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, maxAnisotropy / 2.0f);

@@ -33,7 +33,8 @@ extern TLastTexture LastTexture;
 // Creates one texture from tightly packed rows of 8-bit channels, bottom row first, in the
 // order `format` names (GL_RGB, GL_RGBA or GL_BGRA). Height > 1: a GL_TEXTURE_2D with its full
 // mipmap chain built by GLU (sides that are not powers of two are rescaled first), the given
-// filters, half the maximum anisotropy where the context offers it, and an internal format of
+// filters, half the maximum anisotropy where the context offers it on graphics hardware (a
+// software rasteriser such as llvmpipe filters isotropically), and an internal format of
 // GL_RGB8/GL_RGBA8 or, when `compress` is set, GL_COMPRESSED_RGB(A)_ARB. Height == 1: a
 // GL_TEXTURE_1D with nearest filtering and clamped edges (its internal format is `format`
 // itself, so GL_BGRA holds no image). Height == 0: a texture name without an image. Updates

@@ -54,10 +54,12 @@ TEST_F(TexturesTest, CreateTextureUploadsTightRowsWithMipmaps) {
     EXPECT_EQ(Level(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH), 1); // the chain goes down to 1 x 1
     EXPECT_EQ(Parameter(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
     EXPECT_EQ(Parameter(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+    // Half the most anisotropy on hardware; none on a software rasteriser, where it stalls frames.
     GLfloat anisotropy = 0, most = 0;
     glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &most);
-    EXPECT_FLOAT_EQ(anisotropy, most / 2);
+    const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    EXPECT_FLOAT_EQ(anisotropy, renderer.find("llvmpipe") != std::string::npos ? 1.0f : most / 2) << renderer;
 
     // B, G, R, A in, R, G, B, A stored; recorded as GL_RGBA.
     const TBytes bgra = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
