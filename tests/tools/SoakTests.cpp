@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <ostream>
 
 namespace {
 
@@ -145,6 +146,9 @@ struct TSoakCase {
     int Violations;
     const char* Message; // in the first violation
 };
+
+// A failing case shows its name, not the bytes of its lambda.
+void PrintTo(const TSoakCase& soakCase, std::ostream* out) { *out << soakCase.Name; }
 
 class SoakCheckCases : public testing::TestWithParam<TSoakCase> {};
 
