@@ -38,8 +38,10 @@ constexpr TLegKind LegKinds[] = {
     {-1, -1, 0.13f, 1.0f, 4.0f}, // backwards
     {0, 0, 0.13f, 1.0f, 3.0f},   // coasting
 };
-// About 80 units/s at full speed: 8 s of straight driving out and back stays well inside the
-// terrain's 1100 units from the start to the nearest edge.
+// About 80 units/s at full speed: 8 s of straight driving out and back keeps the tank mostly
+// inside the terrain's 1100 units from the start to the nearest edge. Turns and drags still let
+// it wander off now and then (once in the 60-minute run of seed 1); the checker counts those
+// frames and the next reset brings it back.
 constexpr float StraightSecondsPerExcursion = 8.0f;
 
 // The camera's distance stays where the tank fills a useful part of the picture.
