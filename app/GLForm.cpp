@@ -127,7 +127,7 @@ TGLForm::TGLForm(const TCommandLine& commandLine, TScriptedRun& run) : Run_(run)
     glLightfv(GL_LIGHT0, GL_DIFFUSE, lightDiffuse);
     glEnable(GL_COLOR_MATERIAL);
     // 11. The overlay's font.
-    BuildFont(VORKATT_FONT_FILE);
+    BuildFont(FindFontFile(DejaVuSans));
     // 12.
     glDisable(GL_TEXTURE_2D);
 
