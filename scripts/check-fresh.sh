@@ -100,11 +100,14 @@ make_base() {
         { tail -n 20 "$cache/debootstrap.log" >&2; return 1; }
     rm -rf --one-file-system "$base"
     mv "$base.new" "$base"
+    touch "$stamp"
 }
-if [ ! -f "$base/etc/debian_version" ] || [ -n "$(find "$base/etc/debian_version" -mtime +$max_age_days)" ]; then
+# The stamp's time is when the root was made (its files carry their packages' dates).
+stamp=$cache/bookworm-minbase.made
+if [ ! -f "$stamp" ] || [ ! -d "$base" ] || [ -n "$(find "$stamp" -mtime +$max_age_days)" ]; then
     stage "debootstrap a minbase Debian 12 root" make_base
 else
-    echo "== check-fresh: the minbase root of $(date -r "$base/etc/debian_version" '+%F %R') (refreshed after $max_age_days days)"
+    echo "== check-fresh: the minbase root made $(date -r "$stamp" '+%F %R') (made anew after $max_age_days days)"
 fi
 
 root=$run/root
