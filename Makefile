@@ -50,15 +50,18 @@ run: build
 	cd $(BUILD)/run && ../vorkatt $(ARGS)
 
 # The program, the asset tool, the package, the menu entry, the icons, the manual pages and the
-# AppStream file below PREFIX; the list of what was installed stays in build/install_manifest.txt
-# for make uninstall.
+# AppStream file below PREFIX. The list of what was installed is kept as build/installed-files.txt
+# for make uninstall (CMake's own install_manifest.txt is rewritten by every install, the tests'
+# too).
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+	@cp $(BUILD)/install_manifest.txt $(BUILD)/installed-files.txt
 
 uninstall:
-	@[ -f $(BUILD)/install_manifest.txt ] || { echo "make uninstall: nothing was installed from $(BUILD)"; exit 1; }
-	@while read -r file; do rm -fv "$(DESTDIR)$$file"; done < $(BUILD)/install_manifest.txt
-	@for dir in $(PREFIX)/share/vorkatt; do rmdir "$(DESTDIR)$$dir" 2>/dev/null || true; done
+	@[ -f $(BUILD)/installed-files.txt ] || { echo "make uninstall: nothing was installed from $(BUILD)"; exit 1; }
+	@while read -r file || [ -n "$$file" ]; do rm -fv "$(DESTDIR)$$file"; done < $(BUILD)/installed-files.txt
+	@rmdir "$(DESTDIR)$(PREFIX)/share/vorkatt" 2>/dev/null || true
+	@rm -f $(BUILD)/installed-files.txt
 
 # A Debian package of the same files below /usr: build/vorkatt_<version>_<arch>.deb.
 deb: build
