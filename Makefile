@@ -59,7 +59,7 @@ install: build
 
 uninstall:
 	@[ -f $(BUILD)/installed-files.txt ] || { echo "make uninstall: nothing was installed from $(BUILD)"; exit 1; }
-	@while read -r file || [ -n "$$file" ]; do rm -fv "$(DESTDIR)$$file"; done < $(BUILD)/installed-files.txt
+	@while read -r file || [ -n "$$file" ]; do rm -fv "$$file"; done < $(BUILD)/installed-files.txt
 	@rmdir "$(DESTDIR)$(PREFIX)/share/vorkatt" 2>/dev/null || true
 	@rm -f $(BUILD)/installed-files.txt
 
