@@ -46,8 +46,9 @@ struct TDDSImage {
 // Throws EImageError:
 //   Unsupported  magic not "DDS ", header size not 124, caps or pixel-format flag missing,
 //                or a pixel format outside TDDSKind (the file is rejected)
-//   Malformed    a width or height of 0, or a palettised row pitch shorter than the width
-//   TooLarge     a side longer than MaxImageSide
+//   Malformed    a width or height of 0, a palettised row pitch shorter than the width, or
+//                more mipmap levels than the chain down to 1 x 1 has
+//   TooLarge     a side longer than MaxImageSide, or no memory for the levels
 //   Truncated    the header, palette or a level runs past the end of the data
 TDDSImage ParseDDS(const std::uint8_t* data, std::size_t size, const std::string& fileName);
 

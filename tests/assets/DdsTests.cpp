@@ -150,15 +150,19 @@ TEST(DdsParse, RejectedAndShortFiles) {
          DdsFile(2, 2, {0x41, 0, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000}, 1, TBytes(16)),
          TImageFault::Unsupported},
         {"zero width", patched(16, 0), TImageFault::Malformed},
-        {"wider than 65535", patched(16, 70000), TImageFault::TooLarge},
+        {"wider than 16384", patched(16, 16385), TImageFault::TooLarge},
         {"header cut short", TBytes(good.begin(), good.begin() + 100), TImageFault::Truncated},
         {"level cut short", TBytes(good.begin(), good.end() - 1), TImageFault::Truncated},
-        {"a billion levels", patched(28, 1000000000), TImageFault::Truncated},
+        {"a billion levels", patched(28, 1000000000), TImageFault::Malformed},
+        {"five levels on 8 x 8, which has four", patched(28, 5), TImageFault::Malformed},
+        // Every level of a 1 x 1 palettised image is one byte: the data hold all 100000.
+        {"100000 levels of 1 x 1", DdsFile(1, 1, Palette8, 100000, TBytes(1024 + 100000)),
+         TImageFault::Malformed},
         {"palette cut short", DdsFile(2, 2, Palette8, 1, TBytes(1000)), TImageFault::Truncated},
         {"pitch shorter than the width", DdsFile(4, 1, Palette8, 1, TBytes(1028), 0, 2),
          TImageFault::Malformed},
-        {"volume of 65535 x 65535 x 4e9",
-         DdsFile(65535, 65535, Bgr8, 1, TBytes(64), DepthFlag, 0, 4000000000u), TImageFault::Truncated},
+        {"volume of 16384 x 16384 x 4e9",
+         DdsFile(16384, 16384, Bgr8, 1, TBytes(64), DepthFlag, 0, 4000000000u), TImageFault::Truncated},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FaultOf(c.bytes), c.fault) << c.what;

@@ -91,7 +91,7 @@ TEST(Png, BadFilesAreRejected) {
         {"cut inside the image data", TBytes(good.begin(), good.begin() + good.size() / 2),
          TImageFault::Malformed},
         {"corrupt image data", corrupt, TImageFault::Malformed},
-        {"wider than 65535", WithSize(good, 70000, 64), TImageFault::TooLarge},
+        {"wider than 16384", WithSize(good, 16385, 64), TImageFault::TooLarge},
         {"60000 x 60000 from a few kilobytes", WithSize(good, 60000, 60000), TImageFault::TooLarge},
     };
     for (const Case& c : cases)
