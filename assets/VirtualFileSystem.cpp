@@ -18,8 +18,9 @@ namespace {
 
 constexpr std::int64_t MaxEntryCount = 32767;
 constexpr std::int64_t OffsetLimit = std::int64_t{1} << 31; // offsets are read as 32-bit positions
-// The directory is read in growing pieces from the start of the file: the first piece holds
-// the directory of any ordinary package.
+// The directory is read in growing pieces from the start of the file, a larger one only when
+// the directory runs past the end of the last: the first piece holds the directory of any
+// ordinary package.
 constexpr std::size_t FirstDirectoryRead = 64 * 1024;
 
 char LowerCase(char c) {
@@ -166,9 +167,11 @@ void TVirtualFileSystem::OpenPackage(const std::filesystem::path& fileName) {
         try {
             headers = ParsePackageDirectory(reader);
             break;
-        } catch (const ETaggedReadError&) {
-            if (prefix == fileSize)
-                throw; // the whole file was read: the directory itself is at fault
+        } catch (const ETaggedReadError& error) {
+            // Only a directory that runs past the bytes read so far needs more of the file;
+            // a wrong tag is wrong however much is read.
+            if (!error.DataEnded || prefix == fileSize)
+                throw;
             prefix = std::min<std::uint64_t>(fileSize, prefix * 4);
         }
     }

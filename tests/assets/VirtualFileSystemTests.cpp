@@ -157,6 +157,25 @@ TEST(Package, MalformedDirectoriesRaiseAndKeepTheEarlierPackage) {
     EXPECT_EQ(package.Files.size(), 1u);
 }
 
+TEST(Package, WrongFirstByteOfALargeFileIsNotReadWhole) {
+    // 200 MB (sparse: it takes no disk) whose first byte is a Boolean's tag, as in a settings
+    // file: the directory is wrong at byte 0, however much of the file is read.
+    TScratchFolder folder;
+    folder.Write("big.dat", {TagFalse, TagFalse, 0x02, 0x0A});
+    std::filesystem::resize_file(folder / "big.dat", 200u * 1024 * 1024);
+    TVirtualFileSystem package;
+    std::size_t offset = 1;
+    const double megabytes = PeakMegabytesOf([&] {
+        try {
+            package.OpenPackage(folder / "big.dat");
+        } catch (const ETaggedReadError& error) {
+            offset = error.Offset;
+        }
+    });
+    EXPECT_EQ(offset, 0u);
+    EXPECT_LT(megabytes, 16.0); // the first 64 KB piece, not the 200 MB
+}
+
 TEST(Package, EntriesOutsideThePackageCannotBeExtracted) {
     TScratchFolder folder;
     TTaggedWriter writer;
