@@ -310,6 +310,9 @@ void UploadDDS(const TDDSImage& image) {
                              format.SourceFormat, format.SourceType, level.Data.data());
             ++index;
         }
+        // A file without a full chain (a single level, or a chain cut short) is still complete
+        // under a mipmap filter: without this, GL treats it as incomplete and draws untextured.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, index - 1);
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);

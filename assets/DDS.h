@@ -62,8 +62,8 @@ struct TDDSGLFormat {
 TDDSGLFormat DDSGLFormat(TDDSKind kind);
 
 // Uploads every level into the texture bound to GL_TEXTURE_2D (a Volume into the one bound
-// to GL_TEXTURE_3D) with tightly packed rows, and leaves the pixel-unpack state as it found
-// it. Needs a current OpenGL context.
+// to GL_TEXTURE_3D) with tightly packed rows, sets GL_TEXTURE_MAX_LEVEL to the last level
+// uploaded, and leaves the pixel-unpack state as it found it. Needs a current OpenGL context.
 void UploadDDS(const TDDSImage& image);
 
 // What ReadDDS reports about the file to the texture wrapper.

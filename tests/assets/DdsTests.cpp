@@ -300,6 +300,59 @@ TEST_F(DdsUpload, ImageMagickFileWithMipmaps) {
     EXPECT_LE(LargestDifference(ReadRGBA(0), ImageMagickRGBA(file)), 2);
 }
 
+TEST_F(DdsUpload, SingleLevelAndShortChainsDrawTexturedUnderTheMipmapFilter) {
+    // Opaque red in every level on a white quad: where GL takes the texture as incomplete it
+    // draws untextured, and the quad comes out white.
+    auto red = [](std::uint32_t pixels) {
+        TBytes bytes;
+        for (std::uint32_t i = 0; i < pixels; ++i)
+            bytes.insert(bytes.end(), {0, 0, 255, 255}); // B, G, R, A
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        TBytes file;
+        GLint maxLevel;
+    };
+    const Case cases[] = {
+        {"one level, no mipmap flag", DdsFile(8, 8, Bgra8, 0, red(64)), 0},
+        {"two of four levels", DdsFile(8, 8, Bgra8, 2, red(64 + 16)), 1},
+        {"the full chain", DdsFile(8, 8, Bgra8, 4, red(64 + 16 + 4 + 1)), 3},
+    };
+    for (const Case& c : cases) {
+        const GLuint texture = Load(c.file);
+        GLint maxLevel = -1;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &maxLevel);
+        EXPECT_EQ(maxLevel, c.maxLevel) << c.what;
+
+        glViewport(0, 0, 16, 16);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glEnable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glColor3f(1, 1, 1);
+        glBegin(GL_QUADS); // the whole viewport
+        glTexCoord2f(0, 0);
+        glVertex2f(-1, -1);
+        glTexCoord2f(1, 0);
+        glVertex2f(1, -1);
+        glTexCoord2f(1, 1);
+        glVertex2f(1, 1);
+        glTexCoord2f(0, 1);
+        glVertex2f(-1, 1);
+        glEnd();
+        glDisable(GL_TEXTURE_2D);
+        std::uint8_t rgba[4] = {};
+        glReadPixels(8, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        EXPECT_EQ(TBytes(rgba, rgba + 3), (TBytes{255, 0, 0})) << c.what;
+        glDeleteTextures(1, &texture);
+    }
+}
+
 TEST_F(DdsUpload, RejectedFileGivesAnEmptyTextureAndAMessage) {
     TBytes file = DdsFile(8, 8, Dxt1, 1, RandomBytes(32, 5));
     file[0] = 'X';
