@@ -186,7 +186,7 @@ TEST(AssetTool, BadFilesAndBadCommandLines) {
     }
 }
 
-TEST(AssetTool, CutShortFilesNeverCrashIt) {
+TEST(AssetTool, CutShortFilesAreRefusedWithoutACrash) {
     TScratchFolder folder(true);
     ASSERT_TRUE(Convert("-seed 1 -size 16x16 plasma: -interlace JPEG a.jpg"));
     ASSERT_TRUE(Convert("-seed 1 -size 16x16 plasma: -interlace PNG a.png"));
@@ -199,8 +199,9 @@ TEST(AssetTool, CutShortFilesNeverCrashIt) {
             const std::string cut = std::string("cut-") + name;
             folder.Write(cut, TBytes(whole.begin(), whole.begin() + length));
             const TRun run = Tool({"info", cut});
-            ASSERT_TRUE(run.Status == 0 || run.Status == 1)
-                << name << " cut at " << length << ": " << run.Status;
+            // Every cut loses data the file needs: a reader that accepts it missed the end.
+            ASSERT_EQ(run.Status, 1) << name << " cut at " << length << ": " << run.Out;
+            EXPECT_NE(run.Error.find(cut), std::string::npos) << run.Error;
         }
     }
 }
