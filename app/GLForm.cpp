@@ -187,12 +187,13 @@ void TGLForm::BuildFont(const std::string& fontFile) {
 }
 
 TFormEvents TGLForm::Handlers() {
-    // An error raised by a handler is shown and the loop goes on.
+    // An error raised by a handler is shown and the loop goes on, owing the physics nothing
+    // for the time the message box was open.
     const auto guarded = [](auto&& action) {
         try {
             action();
         } catch (const std::exception& error) {
-            ShowApplicationError(error.what());
+            OweNothingWhile(LastFrameTime, TimeGetTime, [&] { ShowApplicationError(error.what()); });
         }
     };
     TFormEvents events;
@@ -373,7 +374,7 @@ void TGLForm::RenderFrame() {
     // 3. The physics clock. A pause owes nothing, and leaving it causes no burst of steps.
     const std::optional<float> fixedMs = Run_.FixedFrameMs();
     if (!PhysicsPaused)
-        PhysicsClock += fixedMs ? *fixedMs : static_cast<float>(TimeGetTime() - LastFrameTime);
+        OweFrameTime(PhysicsClock, fixedMs ? *fixedMs : static_cast<float>(TimeGetTime() - LastFrameTime));
     LastFrameTime = TimeGetTime();
 
     // 4. The projection for the client size read anew (a resized window is followed at
@@ -593,7 +594,7 @@ void TGLForm::ShowPicture(bool frame) {
                 WritePngFile(path, picture);
                 DebugOutput("screenshot: " + path.string());
             } catch (const std::exception& error) {
-                ShowApplicationError(error.what());
+                OweNothingWhile(LastFrameTime, TimeGetTime, [&] { ShowApplicationError(error.what()); });
             }
         }
         if (Run_.KeepsPictures())

@@ -42,6 +42,7 @@ TEST(CommandLine, ScriptedRunOptions) {
     EXPECT_EQ(line.ScreenshotFile, "a.png");
     EXPECT_EQ(line.StatsFile, "b.json");
     EXPECT_TRUE(Parse({"--help"}).Help);
+    EXPECT_FLOAT_EQ(Parse({"--frame-ms", "250"}).FrameMs.value(), 250.0f); // the most a frame owes
 }
 
 TEST(CommandLine, BadArgumentsAreUsageErrors) {
@@ -50,6 +51,7 @@ TEST(CommandLine, BadArgumentsAreUsageErrors) {
         {"stray"},           {"--frames"},
         {"--frames", "-1"},  {"--frames", "2x"},
         {"--frame-ms", "0"}, {"--frame-ms", "nan"},
+        {"--frame-ms", "251"}, {"--frame-ms", "5000"},
         {"--script="},       {"--stats"},
     };
     for (const auto& arguments : bad)

@@ -27,6 +27,30 @@ TEST(PhysicsClock, FixedStepsWhileMoreThanOneStepIsOwed) {
     }
 }
 
+TEST(PhysicsClock, OneFrameOwesAtMostAQuarterSecond) {
+    // Elapsed time of one frame, with the 11.5 ms a previous frame may leave: a fixed frame
+    // time up to the cap is paid whole, a stall of 5 s or an hour as 250 ms.
+    struct TCase {
+        float Elapsed;
+        int Steps;
+    };
+    const TCase cases[] = {{12.0f, 1}, {120.0f, 10}, {250.0f, 21}, {251.0f, 21}, {5000.0f, 21}, {3600000.0f, 21}};
+    for (const TCase& c : cases) {
+        float clock = 11.5f;
+        OweFrameTime(clock, c.Elapsed);
+        EXPECT_EQ(PayPhysicsClock(clock, [] {}), c.Steps) << c.Elapsed;
+        EXPECT_LE(clock, PhysicsStepMs);
+    }
+}
+
+TEST(PhysicsClock, TimeInsideAMessageBoxIsNotOwed) {
+    // A clock that the "message box" moves on by 5 minutes, across the 32-bit wrap.
+    std::uint32_t now = 0xFFFFFF00u;
+    std::uint32_t lastFrameTime = now - 20; // the previous frame, 20 ms before the box opened
+    OweNothingWhile(lastFrameTime, [&] { return now; }, [&] { now += 300000; });
+    EXPECT_EQ(now - lastFrameTime, 20u); // the frame owes what it owed before the box
+}
+
 namespace {
 
 class CameraTest : public ::testing::Test {
