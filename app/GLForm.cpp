@@ -578,8 +578,9 @@ void TGLForm::RecordTankStats() {
 void TGLForm::StepPhysics() {
     const std::uint64_t started = PerformanceCounter();
     NewtonUpdate(PhysicsWorld, PhysicsStepSeconds);
-    Run_.Stats.PhysicsStepMs.push_back(static_cast<double>(PerformanceCounter() - started) * 1000.0 /
-                                       PerformanceFrequency_);
+    if (Run_.KeepsStats())
+        Run_.Stats.PhysicsStepMs.Add(static_cast<double>(PerformanceCounter() - started) * 1000.0 /
+                                     PerformanceFrequency_);
 }
 
 void TGLForm::ShowPicture(bool frame) {

@@ -145,6 +145,30 @@ TEST(LoadingJoystick, NameMatchesWithAsciiCaseIgnoredAndTheLowerIndexWins) {
     JoystickQuit();
 }
 
+TEST(RunStats, TimeSummaryStaysBoundedOverALongRun) {
+    // An hour of physics steps (300,000) in a shuffled order: the summary keeps its sample
+    // size, the exact count, total and largest, and percentiles near the true ones.
+    std::vector<double> durations;
+    for (int i = 1; i <= 300000; ++i)
+        durations.push_back(i / 1000.0);
+    std::uint32_t state = 12345;
+    for (std::size_t i = durations.size() - 1; i > 0; --i) {
+        state = state * 1664525u + 1013904223u;
+        std::swap(durations[i], durations[state % (i + 1)]);
+    }
+    TTimeSummary summary;
+    for (double ms : durations)
+        summary.Add(ms);
+    EXPECT_EQ(summary.SampleCount(), TTimeSummary::SampleSize);
+    EXPECT_EQ(summary.Count(), 300000u);
+    EXPECT_DOUBLE_EQ(summary.Max().value(), 300.0);
+    EXPECT_NEAR(summary.Total(), 300000.0 * 300001.0 / 2000.0, 1e-3);
+    EXPECT_NEAR(summary.Percentile(0.5).value(), 150.0, 6.0);  // 2 percentile points of 300 ms
+    EXPECT_NEAR(summary.Percentile(0.95).value(), 285.0, 3.0); // 1 percentile point
+    EXPECT_FALSE(TTimeSummary().Percentile(0.5));
+    EXPECT_FALSE(TTimeSummary().Max());
+}
+
 TEST(RunStats, PercentilesByNearestRankAndTheJsonFields) {
     EXPECT_FALSE(Percentile({}, 0.5));
     EXPECT_EQ(Percentile({3, 1, 2}, 0.5), 2.0);
@@ -156,8 +180,10 @@ TEST(RunStats, PercentilesByNearestRankAndTheJsonFields) {
 
     TRunStats stats;
     stats.Frames = 3;
-    stats.FrameMs = {10, 20, 30};
-    stats.PhysicsStepMs = {0.5, 0.25};
+    for (double ms : {10, 20, 30})
+        stats.FrameMs.Add(ms);
+    for (double ms : {0.5, 0.25})
+        stats.PhysicsStepMs.Add(ms);
     stats.Tank = TTankStats{};
     stats.Tank->HullMatrix[12] = -150.0f;
     nlohmann::json json = nlohmann::json::parse(StatsJson(stats));
