@@ -138,6 +138,8 @@ void TVirtualFileSystem::OpenPackage(const std::filesystem::path& fileName) {
     std::error_code ignored;
     if (!std::filesystem::exists(fileName, ignored)) {
         DebugOutput("package " + fileName.string() + " not found: only loose files will be used");
+        if (PackageStream_ < 0)
+            MissingPackage_ = fileName;
         return;
     }
     const std::string what = fileName.string();
@@ -185,6 +187,7 @@ void TVirtualFileSystem::OpenPackage(const std::filesystem::path& fileName) {
     closer.Fd = -1;
     PackageSize_ = fileSize;
     PackagePath_ = fileName;
+    MissingPackage_.clear();
 }
 
 const TVirtualFile* TVirtualFileSystem::FindFile(const std::string& name) const {
@@ -195,6 +198,14 @@ const TVirtualFile* TVirtualFileSystem::FindFile(const std::string& name) const 
 }
 
 bool TVirtualFileSystem::ExtractFile(const std::string& name, TMemoryStream& target) {
+    if (PackageStream_ < 0 && !MissingPackage_.empty()) {
+        // The first entry the program needs from a package that is not there: a first run in
+        // the wrong folder would otherwise fail later on a confusing empty file.
+        std::error_code ignored;
+        const std::filesystem::path folder =
+            std::filesystem::absolute(MissingPackage_, ignored).lexically_normal().parent_path();
+        throw EPackageError(MissingPackage_.filename().string() + " not found in " + folder.string());
+    }
     const TVirtualFile* file = FindFile(name);
     if (file == nullptr || PackageStream_ < 0)
         return false;

@@ -162,6 +162,17 @@ TEST_F(ProgramTest, LoadingErrorEndsARunWithFramesAfterTheMessage) {
     EXPECT_EQ(Windows(), TWindowList{"main"});
 }
 
+TEST_F(ProgramTest, FirstRunWithoutThePackageNamesIt) {
+    Settings(KeyboardShadowsOn);
+    fs::remove(Folder / "vorkatt.dat");
+    const TProgramResult result = Run({"--frames", "5"});
+    EXPECT_EQ(result.ExitStatus, 1);
+    EXPECT_NE(result.Stderr.find("vorkatt.dat not found in " + fs::canonical(Folder).string()), std::string::npos)
+        << result.Stderr;
+    EXPECT_EQ(std::count(result.Stderr.begin(), result.Stderr.end(), '\n'), 1) << result.Stderr; // one box
+    EXPECT_EQ(Stats()["frames"], 0);
+}
+
 TEST_F(ProgramTest, UnreadableSettingsFileShowsOneMessageAndWritesNothing) {
     const Bytes truncated = {0x09, 0x09}; // the device kind is missing
     Settings(truncated);

@@ -155,6 +155,27 @@ TEST(Package, MalformedDirectoriesRaiseAndKeepTheEarlierPackage) {
     package.OpenPackage(folder / "good.dat");
     EXPECT_NO_THROW(package.OpenPackage(folder / "missing.dat"));
     EXPECT_EQ(package.Files.size(), 1u);
+    TMemoryStream stream;
+    EXPECT_TRUE(package.ExtractFile("a.bin", stream));
+}
+
+TEST(Package, MissingPackageIsNamedWhenAnEntryIsNeeded) {
+    TScratchFolder folder;
+    TVirtualFileSystem package;
+    package.OpenPackage(folder / "vorkatt.dat"); // silently: loose files may be all there is
+    EXPECT_FALSE(package.HasFile("hm256.bmp"));
+    TMemoryStream stream;
+    try {
+        package.ExtractFile("hm256.bmp", stream);
+        ADD_FAILURE() << "no error";
+    } catch (const EPackageError& error) {
+        EXPECT_EQ(std::string(error.what()), "vorkatt.dat not found in " + folder.Path.string());
+    }
+    EXPECT_EQ(stream.Size(), 0u);
+    // A package that exists afterwards is read as usual.
+    folder.Write("vorkatt.dat", BuildPackage({{"hm256", ".bmp", "", Text("BM")}}));
+    package.OpenPackage(folder / "vorkatt.dat");
+    EXPECT_TRUE(package.ExtractFile("hm256.bmp", stream));
 }
 
 TEST(Package, WrongFirstByteOfALargeFileIsNotReadWhole) {
