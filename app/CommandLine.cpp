@@ -71,9 +71,14 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         }
         const bool known = argument == "--frames" || argument == "--frame-ms" || argument == "--script" ||
                            argument == "--screenshot" || argument == "--stats";
+        if (!known && argument.rfind("--", 0) != 0) {
+            // Desktop launchers add arguments of their own, and a desktop user never sees a
+            // usage error on stderr: the program starts without them.
+            line.Ignored.push_back(arguments[i]);
+            continue;
+        }
         if (!known)
-            throw ECommandLineError(argument.rfind("-", 0) == 0 ? "unknown option '" + argument + "'"
-                                                                : "unexpected argument '" + argument + "'");
+            throw ECommandLineError("unknown option '" + argument + "'");
         if (!hasValue) {
             if (i + 1 >= arguments.size())
                 throw ECommandLineError(argument + " needs a value");

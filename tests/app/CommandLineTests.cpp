@@ -45,10 +45,18 @@ TEST(CommandLine, ScriptedRunOptions) {
     EXPECT_FLOAT_EQ(Parse({"--frame-ms", "250"}).FrameMs.value(), 250.0f); // the most a frame owes
 }
 
+TEST(CommandLine, ArgumentsWithoutTwoDashesAreIgnored) {
+    // What launchers pass: file names, their own switches, placeholders.
+    const TCommandLine line = Parse({"stray", "-x", "%U", "--frames", "3", "/home/me/tank.png", "-fullscreen"});
+    EXPECT_EQ(line.Ignored, (std::vector<std::string>{"stray", "-x", "%U", "/home/me/tank.png"}));
+    EXPECT_EQ(line.Frames, 3);
+    EXPECT_TRUE(line.FullScreen);
+    EXPECT_TRUE(Parse({"-settings", "--stats", "b.json"}).Ignored.empty()); // values are not ignored
+}
+
 TEST(CommandLine, BadArgumentsAreUsageErrors) {
     const std::vector<std::string> bad[] = {
-        {"--unknown"},       {"-x"},
-        {"stray"},           {"--frames"},
+        {"--unknown"},       {"--frames"},
         {"--frames", "-1"},  {"--frames", "2x"},
         {"--frame-ms", "0"}, {"--frame-ms", "nan"},
         {"--frame-ms", "251"}, {"--frame-ms", "5000"},

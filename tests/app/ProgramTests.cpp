@@ -315,6 +315,15 @@ TEST_F(ProgramTest, F12SavesTheNextFreeScreenshot) {
     EXPECT_EQ(ReadFileBytes(Folder / "vorkatt-0003.png").size(), 18u); // untouched
 }
 
+TEST_F(ProgramTest, LaunchersArgumentsAreIgnoredWithAWarning) {
+    Settings(KeyboardShadowsOn);
+    const TProgramResult result = Run({"stray", "--frames", "2"});
+    EXPECT_EQ(result.ExitStatus, 0) << result.Stderr;
+    EXPECT_NE(result.Stderr.find("vorkatt: ignoring argument 'stray'"), std::string::npos) << result.Stderr;
+    EXPECT_EQ(Windows(), TWindowList{"main"});
+    EXPECT_EQ(Stats()["frames"], 2);
+}
+
 TEST_F(ProgramTest, BadCommandLinesAndScriptsAreUsageErrors) {
     TProgramResult result = RunProgram(Folder, {"--speed", "3"});
     EXPECT_EQ(result.ExitStatus, 2);
