@@ -482,7 +482,7 @@ void TGLForm::RenderFrame() {
 
     // 24. The controls, for the next frame's steps.
     if (FollowedTank >= 0 && static_cast<std::size_t>(FollowedTank) < Tanks.size())
-        PollControls(*Tanks[FollowedTank], ControlDt);
+        PollControls(*Tanks[FollowedTank], ControlDt, ToggleButtons_);
     RecordTankStats();
 }
 

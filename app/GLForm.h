@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/Camera.h"
+#include "input/ControlInput.h"
 #include "platform/Events.h"
 #include "platform/Window.h"
 
@@ -79,6 +80,7 @@ private:
     bool Failed_ = false;              // loading or a frame raised an error
     bool ScreenshotRequested_ = false; // F12: save the next picture drawn
     bool JoystickStarted_ = false;
+    TToggleButtons ToggleButtons_; // the joystick's toggle buttons at the previous frame
 };
 
 // The joystick to open for a device name: the first attached one whose name equals it with
