@@ -182,7 +182,8 @@ TEST_F(ProgramTest, UnreadableSettingsFileShowsOneMessageAndWritesNothing) {
         << result.Stderr; // one box, two lines
     EXPECT_EQ(result.Stderr.rfind("Vorkatt 2008 - ", 0), 0u) << result.Stderr;
     EXPECT_NE(result.Stderr.find("settings.dat"), std::string::npos) << result.Stderr;
-    EXPECT_NE(result.Stderr.find("2"), std::string::npos) << result.Stderr; // the byte offset
+    // The byte offset where the data end (the caption's "2008" holds a 2 of its own).
+    EXPECT_NE(result.Stderr.find("at byte 2,"), std::string::npos) << result.Stderr;
     EXPECT_EQ(SettingsBytes(), truncated);
     EXPECT_EQ(Windows(), TWindowList{});
 }
