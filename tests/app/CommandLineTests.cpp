@@ -66,6 +66,7 @@ TEST(CommandLine, BadArgumentsAreUsageErrors) {
         EXPECT_THROW(Parse(arguments), ECommandLineError) << ::testing::PrintToString(arguments);
     try {
         Parse({"--speed", "3"});
+        ADD_FAILURE() << "--speed was accepted";
     } catch (const ECommandLineError& error) {
         EXPECT_STREQ(error.what(), "unknown option '--speed'");
     }
