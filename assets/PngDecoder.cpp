@@ -44,6 +44,30 @@ void OnWarning(png_structp png, png_const_charp message) {
         static_cast<TPngSource*>(png_get_error_ptr(png))->OverUserLimit = true;
 }
 
+// The first chunk whose declared length runs past the end of the data, as a message; empty
+// when every chunk up to IEND (or the end) fits. libpng allocates a text chunk's declared
+// length before it reads the chunk, so a 300-byte file declaring a 2 GB tEXt chunk made it
+// allocate 2 GB; no chunk can hold more than the data that follow it.
+std::string ChunkBeyondTheData(const std::uint8_t* data, std::size_t size) {
+    std::size_t at = 8; // after the signature: length, type, data, CRC of each chunk
+    while (size - at >= 8) {
+        const std::uint64_t length = (std::uint64_t{data[at]} << 24) | (std::uint64_t{data[at + 1]} << 16) |
+                                     (std::uint64_t{data[at + 2]} << 8) | data[at + 3];
+        const std::string type(reinterpret_cast<const char*>(data + at + 4), 4);
+        if (length + 12 > size - at) {
+            std::string printable;
+            for (char c : type)
+                printable += (c >= 0x20 && c < 0x7F) ? c : '?';
+            return "chunk '" + printable + "' at byte " + std::to_string(at) + " declares " + std::to_string(length) +
+                   " bytes, more than the " + std::to_string(size - at - 8) + " bytes after its header";
+        }
+        if (type == "IEND")
+            break;
+        at += static_cast<std::size_t>(length) + 12;
+    }
+    return {};
+}
+
 struct TPngHeader {
     png_uint_32 Width = 0, Height = 0;
     std::size_t RawRowBytes = 0;
@@ -151,6 +175,8 @@ bool Prepare(const TPngHeader& header, std::vector<png_bytep>& rows, void* conte
 TDecodedImage DecodePNG(const std::uint8_t* data, std::size_t size, const std::string& fileName) {
     if (size < 8 || png_sig_cmp(data, 0, 8) != 0)
         throw EImageError(TImageFault::Unsupported, fileName, "PNG signature missing: not a PNG file");
+    if (const std::string beyond = ChunkBeyondTheData(data, size); !beyond.empty())
+        throw EImageError(TImageFault::Malformed, fileName, "PNG " + beyond);
     TDecodedImage image;
     TPngSource source{data, size, 0, {}, false};
     TPngHeader header;

@@ -9,6 +9,7 @@
 //   Unsupported  not a PNG (signature)
 //   TooLarge     a side longer than MaxImageSide, more pixel data than the compressed data
 //                can hold or than WithinPixelBudget allows, or no memory for the pixels
-//   Malformed    anything libpng rejects (bad chunks, CRC errors, corrupt or missing image
-//                data), with libpng's own description
+//   Malformed    a chunk that declares more bytes than follow it, or anything libpng
+//                rejects (bad chunks, CRC errors, corrupt or missing image data), with
+//                libpng's own description
 TDecodedImage DecodePNG(const std::uint8_t* data, std::size_t size, const std::string& fileName);

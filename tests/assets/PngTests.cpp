@@ -96,4 +96,17 @@ TEST(Png, BadFilesAreRejected) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(FaultOf(c.bytes), c.fault) << c.what;
+
+    // Found by fuzzing: libpng allocated a text chunk's declared 2 GB before reading it. The
+    // chunk is refused by its length, before libpng sees it.
+    TBytes text(good.begin(), good.begin() + 33); // signature and header chunk
+    text.insert(text.end(), {0x7C, 0x00, 0x00, 0x25, 't', 'E', 'X', 't', 'a', 'b', 'c'});
+    try {
+        Decode(text);
+        ADD_FAILURE() << "a 2 GB text chunk in 44 bytes was accepted";
+    } catch (const EImageError& error) {
+        EXPECT_EQ(error.Fault, TImageFault::Malformed);
+        EXPECT_NE(error.Detail.find("chunk 'tEXt' at byte 33 declares 2080374821 bytes"), std::string::npos)
+            << error.what();
+    }
 }
