@@ -94,6 +94,8 @@ int RunVorkatt(const std::vector<std::string>& arguments) {
         std::fprintf(stderr, "vorkatt: %s\n%s", error.what(), UsageText().c_str());
         return 2;
     }
+    for (const std::string& ignored : line.Ignored)
+        std::fprintf(stderr, "vorkatt: ignoring argument '%s'\n", ignored.c_str());
     if (line.Help) {
         std::fputs(HelpText().c_str(), stdout);
         return 0;

@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 
 #include "app/DataFolders.h"
+#include "app/ShellState.h"
 
 #include <cerrno>
 #include <cmath>
@@ -30,10 +31,11 @@ float ParseFrameMs(const std::string& text) {
     errno = 0;
     char* end = nullptr;
     const float value = std::strtof(text.c_str(), &end);
-    // Up to a minute per frame; more only piles up physics steps.
+    // No frame owes more than MaxFrameDebtMs, so a longer fixed time could not be paid whole.
     if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(value) || value <= 0.0f ||
-        value > 60000.0f)
-        throw ECommandLineError("--frame-ms needs milliseconds above 0 (at most 60000), not '" + text + "'");
+        value > MaxFrameDebtMs)
+        throw ECommandLineError("--frame-ms needs milliseconds above 0 (at most " +
+                                std::to_string(static_cast<int>(MaxFrameDebtMs)) + "), not '" + text + "'");
     return value;
 }
 
@@ -70,9 +72,14 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         }
         const bool known = argument == "--frames" || argument == "--frame-ms" || argument == "--script" ||
                            argument == "--screenshot" || argument == "--stats";
+        if (!known && argument.rfind("--", 0) != 0) {
+            // Desktop launchers add arguments of their own, and a desktop user never sees a
+            // usage error on stderr: the program starts without them.
+            line.Ignored.push_back(arguments[i]);
+            continue;
+        }
         if (!known)
-            throw ECommandLineError(argument.rfind("-", 0) == 0 ? "unknown option '" + argument + "'"
-                                                                : "unexpected argument '" + argument + "'");
+            throw ECommandLineError("unknown option '" + argument + "'");
         if (!hasValue) {
             if (i + 1 >= arguments.size())
                 throw ECommandLineError(argument + " needs a value");
@@ -111,8 +118,9 @@ std::string HelpText() {
            "  --frames N          end after N frames as if the window were closed (exit status 0);\n"
            "                      a settings dialog still open then is closed without saving.\n"
            "                      Frames are counted over the whole run, dialog first\n"
-           "  --frame-ms MS       every frame owes the physics exactly MS milliseconds and the\n"
-           "                      controls get MS/10 hundredths of a second: a repeatable run\n"
+           "  --frame-ms MS       every frame owes the physics exactly MS milliseconds (at most\n"
+           "                      250) and the controls get MS/10 hundredths of a second: a\n"
+           "                      repeatable run\n"
            "  --script FILE       timed input, one '<frame> <verb> <arguments>' per line, '#' starts\n"
            "                      a comment; a line acts before frame <frame> (counted from 1) is drawn:\n"
            "                        hold KEY...  release KEY...   (PageUp PageDown Insert Delete Home\n"

@@ -3,7 +3,8 @@
 //   -fullscreen     anywhere: borderless at desktop size for this run (exact spelling)
 //   --frames N, --frame-ms MS, --script FILE, --screenshot FILE.png, --stats FILE.json, --help
 // The two switches spelt otherwise ("-Settings") or placed elsewhere are accepted and do
-// nothing, as before; every other argument is a usage error.
+// nothing. Other arguments that do not begin with "--" (a launcher's file names or its own
+// switches) are ignored with a warning; an unknown "--" option or a bad value is a usage error.
 #pragma once
 
 #include <optional>
@@ -27,6 +28,7 @@ struct TCommandLine {
     std::string ScriptFile;
     std::string ScreenshotFile;
     std::string StatsFile;
+    std::vector<std::string> Ignored; // arguments passed over, for a warning each
 };
 
 // Options take their value as the next argument or after '=' (--frames=5). Throws ECommandLineError.

@@ -186,12 +186,13 @@ void TGLForm::BuildFont(const std::string& fontFile) {
 }
 
 TFormEvents TGLForm::Handlers() {
-    // An error raised by a handler is shown and the loop goes on.
+    // An error raised by a handler is shown and the loop goes on, owing the physics nothing
+    // for the time the message box was open.
     const auto guarded = [](auto&& action) {
         try {
             action();
         } catch (const std::exception& error) {
-            ShowApplicationError(error.what());
+            OweNothingWhile(LastFrameTime, TimeGetTime, [&] { ShowApplicationError(error.what()); });
         }
     };
     TFormEvents events;
@@ -372,7 +373,7 @@ void TGLForm::RenderFrame() {
     // 3. The physics clock. A pause owes nothing, and leaving it causes no burst of steps.
     const std::optional<float> fixedMs = Run_.FixedFrameMs();
     if (!PhysicsPaused)
-        PhysicsClock += fixedMs ? *fixedMs : static_cast<float>(TimeGetTime() - LastFrameTime);
+        OweFrameTime(PhysicsClock, fixedMs ? *fixedMs : static_cast<float>(TimeGetTime() - LastFrameTime));
     LastFrameTime = TimeGetTime();
 
     // 4. The projection for the client size read anew (a resized window is followed at
@@ -480,7 +481,7 @@ void TGLForm::RenderFrame() {
 
     // 24. The controls, for the next frame's steps.
     if (FollowedTank >= 0 && static_cast<std::size_t>(FollowedTank) < Tanks.size())
-        PollControls(*Tanks[FollowedTank], ControlDt);
+        PollControls(*Tanks[FollowedTank], ControlDt, ToggleButtons_);
     RecordTankStats();
 }
 
@@ -576,8 +577,9 @@ void TGLForm::RecordTankStats() {
 void TGLForm::StepPhysics() {
     const std::uint64_t started = PerformanceCounter();
     NewtonUpdate(PhysicsWorld, PhysicsStepSeconds);
-    Run_.Stats.PhysicsStepMs.push_back(static_cast<double>(PerformanceCounter() - started) * 1000.0 /
-                                       PerformanceFrequency_);
+    if (Run_.KeepsStats())
+        Run_.Stats.PhysicsStepMs.Add(static_cast<double>(PerformanceCounter() - started) * 1000.0 /
+                                     PerformanceFrequency_);
 }
 
 void TGLForm::ShowPicture(bool frame) {
@@ -593,7 +595,7 @@ void TGLForm::ShowPicture(bool frame) {
                 WritePngFile(path, picture);
                 DebugOutput("screenshot: " + path.string());
             } catch (const std::exception& error) {
-                ShowApplicationError(error.what());
+                OweNothingWhile(LastFrameTime, TimeGetTime, [&] { ShowApplicationError(error.what()); });
             }
         }
         if (Run_.KeepsPictures())

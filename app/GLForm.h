@@ -7,6 +7,7 @@
 
 #include "app/Camera.h"
 #include "app/DataFolders.h"
+#include "input/ControlInput.h"
 #include "platform/Events.h"
 #include "platform/Window.h"
 
@@ -81,6 +82,7 @@ private:
     bool Failed_ = false;              // loading or a frame raised an error
     bool ScreenshotRequested_ = false; // F12: save the next picture drawn
     bool JoystickStarted_ = false;
+    TToggleButtons ToggleButtons_; // the joystick's toggle buttons at the previous frame
 };
 
 // The joystick to open for a device name: the first attached one whose name equals it with

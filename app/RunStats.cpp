@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 std::optional<double> Percentile(std::vector<double> values, double fraction) {
     if (values.empty())
@@ -15,6 +14,31 @@ std::optional<double> Percentile(std::vector<double> values, double fraction) {
     std::sort(values.begin(), values.end());
     const auto rank = static_cast<std::size_t>(std::ceil(fraction * static_cast<double>(values.size())));
     return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
+}
+
+void TTimeSummary::Add(double ms) {
+    ++Count_;
+    Total_ += ms;
+    Max_ = Count_ == 1 ? ms : std::max(Max_, ms);
+    if (Sample_.size() < SampleSize) {
+        Sample_.push_back(ms);
+        return;
+    }
+    // Keeps the new duration with probability SampleSize / Count_, in place of a random one.
+    RandomState_ ^= RandomState_ << 13; // xorshift64
+    RandomState_ ^= RandomState_ >> 7;
+    RandomState_ ^= RandomState_ << 17;
+    const std::uint64_t slot = RandomState_ % Count_;
+    if (slot < SampleSize)
+        Sample_[slot] = ms;
+}
+
+std::optional<double> TTimeSummary::Max() const {
+    return Count_ > 0 ? std::optional<double>(Max_) : std::nullopt;
+}
+
+std::optional<double> TTimeSummary::Percentile(double fraction) const {
+    return ::Percentile(Sample_, fraction);
 }
 
 namespace {
@@ -32,15 +56,15 @@ std::string StatsJson(const TRunStats& stats) {
     json["load_steps_ms"] = nlohmann::json::array();
     for (const auto& [step, ms] : stats.LoadSteps)
         json["load_steps_ms"].push_back({step, ms});
-    json["frame_ms"] = {{"median", Optional(Percentile(stats.FrameMs, 0.5))},
-                        {"p95", Optional(Percentile(stats.FrameMs, 0.95))},
-                        {"max", Optional(Percentile(stats.FrameMs, 1.0))}};
-    const double totalMs = std::accumulate(stats.FrameMs.begin(), stats.FrameMs.end(), 0.0);
-    json["fps"] = totalMs > 0 ? nlohmann::json(1000.0 * static_cast<double>(stats.FrameMs.size()) / totalMs)
+    json["frame_ms"] = {{"median", Optional(stats.FrameMs.Percentile(0.5))},
+                        {"p95", Optional(stats.FrameMs.Percentile(0.95))},
+                        {"max", Optional(stats.FrameMs.Max())}};
+    const double totalMs = stats.FrameMs.Total();
+    json["fps"] = totalMs > 0 ? nlohmann::json(1000.0 * static_cast<double>(stats.FrameMs.Count()) / totalMs)
                               : nlohmann::json(nullptr);
-    json["physics"] = {{"steps", stats.PhysicsStepMs.size()},
-                       {"step_ms_median", Optional(Percentile(stats.PhysicsStepMs, 0.5))},
-                       {"step_ms_p95", Optional(Percentile(stats.PhysicsStepMs, 0.95))}};
+    json["physics"] = {{"steps", stats.PhysicsStepMs.Count()},
+                       {"step_ms_median", Optional(stats.PhysicsStepMs.Percentile(0.5))},
+                       {"step_ms_p95", Optional(stats.PhysicsStepMs.Percentile(0.95))}};
     json["gl_renderer"] = stats.GLRenderer;
     json["terrain_triangles"] =
         stats.TerrainTriangles ? nlohmann::json(*stats.TerrainTriangles) : nlohmann::json(nullptr);

@@ -36,14 +36,40 @@ struct TTankSample {
     std::string Dragged;
 };
 
+// Durations in milliseconds summarised in bounded memory, however long the run: the count,
+// total and largest exactly, and for the percentiles a uniform sample of at most SampleSize
+// of them (reservoir sampling), which holds every duration while there are no more.
+class TTimeSummary {
+public:
+    // 4096 samples put the median and the 95th percentile of a long run within about 1.5
+    // and 0.7 percentile points of the true ones (95 % of the time), in 32 KB.
+    static constexpr std::size_t SampleSize = 4096;
+
+    void Add(double ms);
+    std::uint64_t Count() const { return Count_; }
+    double Total() const { return Total_; }
+    std::optional<double> Max() const;
+    // By nearest rank over the sample (0.5 median, 0.95 the 95th percentile); nothing when empty.
+    std::optional<double> Percentile(double fraction) const;
+    std::size_t SampleCount() const { return Sample_.size(); }
+
+private:
+    std::uint64_t Count_ = 0;
+    double Total_ = 0;
+    double Max_ = 0;
+    std::vector<double> Sample_;
+    std::uint64_t RandomState_ = 0x9E3779B97F4A7C15u; // fixed seed: the same run gives the same figures
+};
+
 struct TRunStats {
     int Frames = 0;
     std::optional<double> LoadMs; // process start to the first frame of the main window shown
     // The load time by step, in order: each step's name and its milliseconds since the end of
     // the step before (the first since process start). They add up to LoadMs.
     std::vector<std::pair<std::string, double>> LoadSteps;
-    std::vector<double> FrameMs;       // real time of each frame loop iteration
-    std::vector<double> PhysicsStepMs; // real time of each physics step
+    // Kept only when the figures are written (--stats).
+    TTimeSummary FrameMs;       // real time of each frame loop iteration
+    TTimeSummary PhysicsStepMs; // real time of each physics step
     std::string GLRenderer;
     std::vector<std::string> Windows;             // "settings", "main", in the order they opened
     std::optional<std::int64_t> TerrainTriangles; // terrain triangles drawn in the last frame's lit pass

@@ -92,9 +92,8 @@ void TScriptedRun::AddHeldKeys(TKeyTable& keyDown) const {
 
 void TScriptedRun::FrameShown(double frameMs, bool mainWindow) {
     ++Stats.Frames;
-    if (!mainWindow)
-        return;
-    Stats.FrameMs.push_back(frameMs);
+    if (mainWindow && KeepsStats())
+        Stats.FrameMs.Add(frameMs);
 }
 
 bool TScriptedRun::Finish() {

@@ -45,8 +45,10 @@ public:
     bool KeepsPictures() const { return !Line_.ScreenshotFile.empty(); }
     void KeepPicture(TScreenshot picture) { LastPicture_ = std::move(picture); }
 
-    // --stats: the figures include a sample of the followed tank for every frame.
-    bool RecordsTankTrace() const { return !Line_.StatsFile.empty(); }
+    // --stats: the figures are kept (frame and step times as bounded summaries) and include
+    // a sample of the followed tank for every frame.
+    bool KeepsStats() const { return !Line_.StatsFile.empty(); }
+    bool RecordsTankTrace() const { return KeepsStats(); }
 
     // Book-keeping of a picture shown: frameMs is the real time of its loop iteration.
     void FrameShown(double frameMs, bool mainWindow);

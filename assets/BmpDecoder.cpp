@@ -8,9 +8,7 @@ namespace {
 constexpr std::size_t FileHeaderSize = 14;
 constexpr std::size_t InfoHeaderSize = 40; // BITMAPINFOHEADER; V4 and V5 headers are longer
 
-} // namespace
-
-TDecodedImage DecodeBMP(const std::uint8_t* data, std::size_t size, const std::string& fileName) {
+TDecodedImage DecodeBMPData(const std::uint8_t* data, std::size_t size, const std::string& fileName) {
     auto fail = [&](TImageFault fault, const std::string& detail) -> EImageError {
         return EImageError(fault, fileName, "BMP " + detail);
     };
@@ -88,4 +86,14 @@ TDecodedImage DecodeBMP(const std::uint8_t* data, std::size_t size, const std::s
         }
     }
     return image;
+}
+
+} // namespace
+
+TDecodedImage DecodeBMP(const std::uint8_t* data, std::size_t size, const std::string& fileName) {
+    try {
+        return DecodeBMPData(data, size, fileName);
+    } catch (const std::bad_alloc&) {
+        throw OutOfMemoryError("BMP", fileName);
+    }
 }

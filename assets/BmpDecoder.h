@@ -10,5 +10,5 @@
 //   TruncatedPalette  the colour table (colours-used entries of 4 bytes) runs past the end
 //   Truncated         the headers or the pixel rows run past the end
 //   Malformed         a width or height of 0 or a negative width
-//   TooLarge          a side longer than MaxImageSide
+//   TooLarge          a side longer than MaxImageSide, or no memory for the pixels
 TDecodedImage DecodeBMP(const std::uint8_t* data, std::size_t size, const std::string& fileName);

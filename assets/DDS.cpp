@@ -118,7 +118,9 @@ bool IsCompressed(TDDSKind kind) {
     return kind == TDDSKind::DXT1 || kind == TDDSKind::DXT3 || kind == TDDSKind::DXT5;
 }
 
-TDDSImage ParseDDS(const std::uint8_t* data, std::size_t size, const std::string& fileName) {
+namespace {
+
+TDDSImage ParseDDSData(const std::uint8_t* data, std::size_t size, const std::string& fileName) {
     auto fail = [&](TImageFault fault, const std::string& detail) -> EImageError {
         return EImageError(fault, fileName, "DDS " + detail);
     };
@@ -176,6 +178,14 @@ TDDSImage ParseDDS(const std::uint8_t* data, std::size_t size, const std::string
         return image;
     }
 
+    // Each level halves the sides down to 1 x 1: a chain has floor(log2(max(w, h))) + 1 levels.
+    const std::uint32_t chainLevels = std::bit_width(std::max(image.Width, image.Height));
+    if (levelCount > chainLevels)
+        throw fail(TImageFault::Malformed, "mipmap count " + std::to_string(levelCount) +
+                                               " at byte 28 is more than the " + std::to_string(chainLevels) +
+                                               " levels of a " + std::to_string(image.Width) + " x " +
+                                               std::to_string(image.Height) + " image");
+
     const TPixelFormat format{ReadLE32(data + 80), ReadLE32(data + 84), ReadLE32(data + 88),
                               ReadLE32(data + 92), ReadLE32(data + 96), ReadLE32(data + 100),
                               ReadLE32(data + 104)};
@@ -228,6 +238,16 @@ TDDSImage ParseDDS(const std::uint8_t* data, std::size_t size, const std::string
         height = height > 1 ? height / 2 : 1;
     }
     return image;
+}
+
+} // namespace
+
+TDDSImage ParseDDS(const std::uint8_t* data, std::size_t size, const std::string& fileName) {
+    try {
+        return ParseDDSData(data, size, fileName);
+    } catch (const std::bad_alloc&) {
+        throw OutOfMemoryError("DDS", fileName);
+    }
 }
 
 TDDSGLFormat DDSGLFormat(TDDSKind kind) {
@@ -290,6 +310,9 @@ void UploadDDS(const TDDSImage& image) {
                              format.SourceFormat, format.SourceType, level.Data.data());
             ++index;
         }
+        // A file without a full chain (a single level, or a chain cut short) is still complete
+        // under a mipmap filter: without this, GL treats it as incomplete and draws untextured.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, index - 1);
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
@@ -311,6 +334,16 @@ bool ReadDDS(TMemoryStream& stream, TDDSInfo& info, std::string& rejection, cons
             (ReadLE32(data + 8) & required) == required)
             info = {ReadLE32(data + 16), ReadLE32(data + 12), 0, GL_RGB};
         rejection = error.Detail;
+        return false;
+    }
+    // The parser's cap is the largest side any current hardware takes; this context may take less.
+    GLint largestSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largestSide);
+    if (largestSide > 0 && (image.Width > static_cast<std::uint32_t>(largestSide) ||
+                            image.Height > static_cast<std::uint32_t>(largestSide))) {
+        info = {image.Width, image.Height, 0, GL_RGB};
+        rejection = "DDS size " + std::to_string(image.Width) + " x " + std::to_string(image.Height) +
+                    " is larger than this OpenGL's largest texture, " + std::to_string(largestSide);
         return false;
     }
     stream.Position += size;

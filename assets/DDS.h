@@ -46,8 +46,9 @@ struct TDDSImage {
 // Throws EImageError:
 //   Unsupported  magic not "DDS ", header size not 124, caps or pixel-format flag missing,
 //                or a pixel format outside TDDSKind (the file is rejected)
-//   Malformed    a width or height of 0, or a palettised row pitch shorter than the width
-//   TooLarge     a side longer than MaxImageSide
+//   Malformed    a width or height of 0, a palettised row pitch shorter than the width, or
+//                more mipmap levels than the chain down to 1 x 1 has
+//   TooLarge     a side longer than MaxImageSide, or no memory for the levels
 //   Truncated    the header, palette or a level runs past the end of the data
 TDDSImage ParseDDS(const std::uint8_t* data, std::size_t size, const std::string& fileName);
 
@@ -61,8 +62,8 @@ struct TDDSGLFormat {
 TDDSGLFormat DDSGLFormat(TDDSKind kind);
 
 // Uploads every level into the texture bound to GL_TEXTURE_2D (a Volume into the one bound
-// to GL_TEXTURE_3D) with tightly packed rows, and leaves the pixel-unpack state as it found
-// it. Needs a current OpenGL context.
+// to GL_TEXTURE_3D) with tightly packed rows, sets GL_TEXTURE_MAX_LEVEL to the last level
+// uploaded, and leaves the pixel-unpack state as it found it. Needs a current OpenGL context.
 void UploadDDS(const TDDSImage& image);
 
 // What ReadDDS reports about the file to the texture wrapper.

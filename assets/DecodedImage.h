@@ -29,8 +29,18 @@ struct TDecodedImage {
     std::vector<std::uint8_t> Pixels;
 };
 
-// Texture sizes are recorded in 16 bits; a larger image is an error.
-constexpr int MaxImageSide = 65535;
+// The largest texture side the program uses (and the GL_MAX_TEXTURE_SIZE of current
+// hardware); a larger image is an error. The upload checks the context's own limit as well.
+constexpr int MaxImageSide = 16384;
+
+// The compressing formats (PNG, JPEG) can declare far more pixels than their data hold. Any
+// image up to 4096 x 4096 pixels is decoded whatever its size; a larger one needs at least a
+// byte of input per 16 pixels, so that no input under 2 MB makes a decoder allocate more than
+// 128 MB of pixels (a flat 8192 x 8192 picture needs 4 MB of file). Real photographs and
+// textures stay far inside this: a JPEG photo takes about a byte per 4 to 8 pixels.
+constexpr std::uint64_t FreeImagePixels = 4096 * 4096;
+constexpr std::uint64_t MaxPixelsPerInputByte = 16;
+bool WithinPixelBudget(std::uint64_t width, std::uint64_t height, std::uint64_t inputBytes);
 
 // What is wrong with an image, so that each decoder can show its own message for it.
 enum class TImageFault {
@@ -40,7 +50,8 @@ enum class TImageFault {
     TruncatedPalette, // the colour table runs past the end of the data
     Truncated,        // the header or the pixel data runs past the end of the data
     Malformed,        // inconsistent header fields or corrupt compressed data
-    TooLarge,         // wider or higher than MaxImageSide, or more pixels than the data can hold
+    TooLarge,         // wider or higher than MaxImageSide, more pixels than the data can hold, or
+                      // more memory than is free
 };
 
 // what() is "<file>: <detail>", or the detail alone when no file name was given. The detail
@@ -52,6 +63,10 @@ public:
     std::string FileName;
     std::string Detail;
 };
+
+// The error of a decoder that ran out of memory (std::bad_alloc): TooLarge, "<format> image
+// needs more memory than is free".
+EImageError OutOfMemoryError(const std::string& format, const std::string& fileName);
 
 // Little-endian fields of a header whose length was checked before.
 inline std::uint16_t ReadLE16(const std::uint8_t* p) {

@@ -11,12 +11,16 @@ namespace {
 
 // Deflate turns one compressed byte into at most 1032 bytes (a 258-byte match in two bits).
 constexpr std::uint64_t MaxInflateRatio = 1032;
+// The most memory libpng may take for one ancillary chunk; real text and ICC chunks are a few
+// kilobytes.
+constexpr png_alloc_size_t MaxChunkBytes = 8 * 1024 * 1024;
 
 struct TPngSource {
     const std::uint8_t* Data;
     std::size_t Size;
     std::size_t Position;
     char Error[256]; // libpng's message for the last error
+    bool OverUserLimit; // libpng warned that the header exceeds png_set_user_limits
 };
 
 void ReadFromMemory(png_structp png, png_bytep target, png_size_t count) {
@@ -33,7 +37,36 @@ void OnError(png_structp png, png_const_charp message) {
     png_longjmp(png, 1);
 }
 
-void OnWarning(png_structp, png_const_charp) {} // benign: the image still decodes
+// Warnings are benign (the image still decodes), except the one that comes before libpng's
+// "Invalid IHDR data" error for an image beyond the user limits.
+void OnWarning(png_structp png, png_const_charp message) {
+    if (std::strstr(message, "exceeds user limit") != nullptr)
+        static_cast<TPngSource*>(png_get_error_ptr(png))->OverUserLimit = true;
+}
+
+// The first chunk whose declared length runs past the end of the data, as a message; empty
+// when every chunk up to IEND (or the end) fits. libpng allocates a text chunk's declared
+// length before it reads the chunk, so a 300-byte file declaring a 2 GB tEXt chunk made it
+// allocate 2 GB; no chunk can hold more than the data that follow it.
+std::string ChunkBeyondTheData(const std::uint8_t* data, std::size_t size) {
+    std::size_t at = 8; // after the signature: length, type, data, CRC of each chunk
+    while (size - at >= 8) {
+        const std::uint64_t length = (std::uint64_t{data[at]} << 24) | (std::uint64_t{data[at + 1]} << 16) |
+                                     (std::uint64_t{data[at + 2]} << 8) | data[at + 3];
+        const std::string type(reinterpret_cast<const char*>(data + at + 4), 4);
+        if (length + 12 > size - at) {
+            std::string printable;
+            for (char c : type)
+                printable += (c >= 0x20 && c < 0x7F) ? c : '?';
+            return "chunk '" + printable + "' at byte " + std::to_string(at) + " declares " + std::to_string(length) +
+                   " bytes, more than the " + std::to_string(size - at - 8) + " bytes after its header";
+        }
+        if (type == "IEND")
+            break;
+        at += static_cast<std::size_t>(length) + 12;
+    }
+    return {};
+}
 
 struct TPngHeader {
     png_uint_32 Width = 0, Height = 0;
@@ -59,6 +92,10 @@ bool DecodeWithLibpng(TPngSource& source, TPngHeader& header, std::vector<png_by
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
+    // libpng's own limits: it refuses a larger image in the header, before allocating rows,
+    // and an ancillary chunk (text, colour profile) that would inflate to more than 8 MB.
+    png_set_user_limits(png, MaxImageSide, MaxImageSide);
+    png_set_chunk_malloc_max(png, MaxChunkBytes);
     png_set_read_fn(png, &source, ReadFromMemory);
     png_read_info(png, info);
 
@@ -108,7 +145,8 @@ bool Prepare(const TPngHeader& header, std::vector<png_bytep>& rows, void* conte
     }
     // Each row is stored with one filter byte in front.
     const std::uint64_t rawBytes = (static_cast<std::uint64_t>(header.RawRowBytes) + 1) * header.Height;
-    if (rawBytes > MaxInflateRatio * prepare->FileSize) {
+    if (rawBytes > MaxInflateRatio * prepare->FileSize ||
+        !WithinPixelBudget(header.Width, header.Height, prepare->FileSize)) {
         prepare->Refusal = "size " + std::to_string(header.Width) + " x " + std::to_string(header.Height) +
                            " needs " + std::to_string(rawBytes) + " bytes of pixel data, more than " +
                            std::to_string(prepare->FileSize) + " bytes of PNG can hold";
@@ -119,8 +157,14 @@ bool Prepare(const TPngHeader& header, std::vector<png_bytep>& rows, void* conte
     image.Height = static_cast<int>(header.Height);
     image.Layout = TPixelLayout::BGRA;
     const std::size_t rowBytes = static_cast<std::size_t>(header.Width) * 4;
-    image.Pixels.assign(rowBytes * header.Height, 0);
-    rows.resize(header.Height);
+    try {
+        image.Pixels.assign(rowBytes * header.Height, 0);
+        rows.resize(header.Height);
+    } catch (const std::bad_alloc&) {
+        // libpng's state is freed by the caller when this returns false.
+        prepare->Refusal = "image needs more memory than is free";
+        return false;
+    }
     for (png_uint_32 y = 0; y < header.Height; ++y) // picture row y (from the top) goes to the bottom-up slot
         rows[y] = image.Pixels.data() + rowBytes * (header.Height - 1 - y);
     return true;
@@ -131,8 +175,10 @@ bool Prepare(const TPngHeader& header, std::vector<png_bytep>& rows, void* conte
 TDecodedImage DecodePNG(const std::uint8_t* data, std::size_t size, const std::string& fileName) {
     if (size < 8 || png_sig_cmp(data, 0, 8) != 0)
         throw EImageError(TImageFault::Unsupported, fileName, "PNG signature missing: not a PNG file");
+    if (const std::string beyond = ChunkBeyondTheData(data, size); !beyond.empty())
+        throw EImageError(TImageFault::Malformed, fileName, "PNG " + beyond);
     TDecodedImage image;
-    TPngSource source{data, size, 0, {}};
+    TPngSource source{data, size, 0, {}, false};
     TPngHeader header;
     std::vector<png_bytep> rows;
     TPrepareContext context{&image, size, {}};
@@ -140,6 +186,16 @@ TDecodedImage DecodePNG(const std::uint8_t* data, std::size_t size, const std::s
         return image;
     if (!context.Refusal.empty())
         throw EImageError(TImageFault::TooLarge, fileName, "PNG " + context.Refusal);
+    if (source.OverUserLimit) {
+        // libpng stopped inside the header chunk, whose size fields it had read: bytes 16 to 23.
+        const auto bigEndian = [&](std::size_t at) {
+            return (std::uint32_t{data[at]} << 24) | (std::uint32_t{data[at + 1]} << 16) |
+                   (std::uint32_t{data[at + 2]} << 8) | data[at + 3];
+        };
+        throw EImageError(TImageFault::TooLarge, fileName,
+                          "PNG size " + std::to_string(bigEndian(16)) + " x " + std::to_string(bigEndian(20)) +
+                              " is larger than " + std::to_string(MaxImageSide));
+    }
     throw EImageError(TImageFault::Malformed, fileName,
                       "PNG cannot be decoded: " + std::string(source.Error) + " (at byte " +
                           std::to_string(source.Position) + ")");

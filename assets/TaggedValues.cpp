@@ -41,7 +41,7 @@ void TTaggedReader::Need(std::size_t count, std::string_view what, std::size_t v
                                std::to_string(valueOffset) + " (needs " + std::to_string(count) +
                                " bytes after byte " + std::to_string(Position_) + ", " +
                                std::to_string(Remaining()) + " remain)",
-                           valueOffset);
+                           valueOffset, true);
 }
 
 std::uint8_t TTaggedReader::ReadTag(std::string_view expected) {
@@ -49,7 +49,7 @@ std::uint8_t TTaggedReader::ReadTag(std::string_view expected) {
         const std::string prefix = FileName_.empty() ? std::string() : FileName_ + ": ";
         throw ETaggedReadError(prefix + "expected " + std::string(expected) + " at byte " +
                                    std::to_string(Position_) + ", found the end of the data",
-                               Position_);
+                               Position_, true);
     }
     return Data_[Position_++];
 }

@@ -33,9 +33,10 @@ enum TValueTag : std::uint8_t {
 // file (when there is one), what was expected, the tag found and its byte offset.
 class ETaggedReadError : public std::runtime_error {
 public:
-    ETaggedReadError(const std::string& message, std::size_t offset)
-        : std::runtime_error(message), Offset(offset) {}
+    ETaggedReadError(const std::string& message, std::size_t offset, bool dataEnded = false)
+        : std::runtime_error(message), Offset(offset), DataEnded(dataEnded) {}
     std::size_t Offset; // of the value that failed, from the start of the data
+    bool DataEnded;     // the value runs past the end of the data (rather than being wrong)
 };
 
 // Reads tagged values from bytes it does not own. Never reads past the end and never

@@ -19,9 +19,7 @@ inline void CopySwapped(std::uint8_t* target, const std::uint8_t* source, int by
         target[3] = source[3];
 }
 
-} // namespace
-
-TDecodedImage DecodeTGA(const std::uint8_t* data, std::size_t size, const std::string& fileName) {
+TDecodedImage DecodeTGAData(const std::uint8_t* data, std::size_t size, const std::string& fileName) {
     auto fail = [&](TImageFault fault, const std::string& detail) -> EImageError {
         return EImageError(fault, fileName, "TGA " + detail);
     };
@@ -45,6 +43,9 @@ TDecodedImage DecodeTGA(const std::uint8_t* data, std::size_t size, const std::s
     if (depth != 24 && depth != 32)
         throw fail(TImageFault::UnsupportedDepth,
                    "pixel depth " + std::to_string(depth) + " is not supported (only 24 and 32)");
+    if (width > MaxImageSide || height > MaxImageSide)
+        throw fail(TImageFault::TooLarge, "size " + std::to_string(width) + " x " + std::to_string(height) +
+                                              " is larger than " + std::to_string(MaxImageSide));
 
     const int bytesPerPixel = depth / 8;
     const std::size_t pixelStart = HeaderSize + idLength;
@@ -115,4 +116,14 @@ TDecodedImage DecodeTGA(const std::uint8_t* data, std::size_t size, const std::s
                              image.Pixels.begin() + bottom * rowBytes);
     }
     return image;
+}
+
+} // namespace
+
+TDecodedImage DecodeTGA(const std::uint8_t* data, std::size_t size, const std::string& fileName) {
+    try {
+        return DecodeTGAData(data, size, fileName);
+    } catch (const std::bad_alloc&) {
+        throw OutOfMemoryError("TGA", fileName);
+    }
 }

@@ -13,5 +13,6 @@
 //   Unsupported       image type other than 2 or 10
 //   ColourMapped      colour-map type other than 0
 //   UnsupportedDepth  pixel depth other than 24 or 32
+//   TooLarge          a side longer than MaxImageSide, or no memory for the pixels
 //   Truncated         header, ID field, pixel data or run-length packets cut short
 TDecodedImage DecodeTGA(const std::uint8_t* data, std::size_t size, const std::string& fileName);

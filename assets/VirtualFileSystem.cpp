@@ -18,8 +18,9 @@ namespace {
 
 constexpr std::int64_t MaxEntryCount = 32767;
 constexpr std::int64_t OffsetLimit = std::int64_t{1} << 31; // offsets are read as 32-bit positions
-// The directory is read in growing pieces from the start of the file: the first piece holds
-// the directory of any ordinary package.
+// The directory is read in growing pieces from the start of the file, a larger one only when
+// the directory runs past the end of the last: the first piece holds the directory of any
+// ordinary package.
 constexpr std::size_t FirstDirectoryRead = 64 * 1024;
 
 char LowerCase(char c) {
@@ -137,6 +138,8 @@ void TVirtualFileSystem::OpenPackage(const std::filesystem::path& fileName) {
     std::error_code ignored;
     if (!std::filesystem::exists(fileName, ignored)) {
         DebugOutput("package " + fileName.string() + " not found: only loose files will be used");
+        if (PackageStream_ < 0)
+            MissingPackage_ = fileName;
         return;
     }
     const std::string what = fileName.string();
@@ -166,9 +169,11 @@ void TVirtualFileSystem::OpenPackage(const std::filesystem::path& fileName) {
         try {
             headers = ParsePackageDirectory(reader);
             break;
-        } catch (const ETaggedReadError&) {
-            if (prefix == fileSize)
-                throw; // the whole file was read: the directory itself is at fault
+        } catch (const ETaggedReadError& error) {
+            // Only a directory that runs past the bytes read so far needs more of the file;
+            // a wrong tag is wrong however much is read.
+            if (!error.DataEnded || prefix == fileSize)
+                throw;
             prefix = std::min<std::uint64_t>(fileSize, prefix * 4);
         }
     }
@@ -182,6 +187,7 @@ void TVirtualFileSystem::OpenPackage(const std::filesystem::path& fileName) {
     closer.Fd = -1;
     PackageSize_ = fileSize;
     PackagePath_ = fileName;
+    MissingPackage_.clear();
 }
 
 const TVirtualFile* TVirtualFileSystem::FindFile(const std::string& name) const {
@@ -192,6 +198,14 @@ const TVirtualFile* TVirtualFileSystem::FindFile(const std::string& name) const 
 }
 
 bool TVirtualFileSystem::ExtractFile(const std::string& name, TMemoryStream& target) {
+    if (PackageStream_ < 0 && !MissingPackage_.empty()) {
+        // The first entry the program needs from a package that is not there: a first run in
+        // the wrong folder would otherwise fail later on a confusing empty file.
+        std::error_code ignored;
+        const std::filesystem::path folder =
+            std::filesystem::absolute(MissingPackage_, ignored).lexically_normal().parent_path();
+        throw EPackageError(MissingPackage_.filename().string() + " not found in " + folder.string());
+    }
     const TVirtualFile* file = FindFile(name);
     if (file == nullptr || PackageStream_ < 0)
         return false;

@@ -65,14 +65,16 @@ public:
     TVirtualFileSystem& operator=(const TVirtualFileSystem&) = delete;
 
     // Reads the directory of the package. A file that does not exist changes nothing (no
-    // message): only loose files will be found. A malformed directory raises
+    // message): only loose files will be found, and while no package is open an entry asked
+    // of ExtractFile says that the package is missing. A malformed directory raises
     // ETaggedReadError (the earlier state is kept); a file that cannot be read, EPackageError.
     // Otherwise the earlier entries and file are released and the package stays open.
     void OpenPackage(const std::filesystem::path& fileName);
 
     // Copies the entry's bytes into `target` at its position, then rewinds it to 0. False,
     // with `target` untouched, when no entry matches (disk files are not looked at). Raises
-    // EPackageError when the entry's offset (2^31 or more) or size lies outside the package.
+    // EPackageError when the entry's offset (2^31 or more) or size lies outside the package,
+    // and "<package> not found in <folder>" when OpenPackage found no package file.
     bool ExtractFile(const std::string& name, TMemoryStream& target);
 
     // True for a file on disk (relative names from the current folder) or a package entry.
@@ -102,6 +104,7 @@ private:
     int PackageStream_ = -1; // read-only descriptor of the open package, or -1
     std::uint64_t PackageSize_ = 0;
     std::filesystem::path PackagePath_;
+    std::filesystem::path MissingPackage_; // the package OpenPackage did not find, while none is open
 };
 
 // The one instance, created (unopened) and destroyed by the main window.

@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-template <TDecodedImage (*Decode)(const std::uint8_t*, std::size_t, const std::string&)>
+// `budgeted`: the decoder of a compressing format must keep to WithinPixelBudget.
+template <TDecodedImage (*Decode)(const std::uint8_t*, std::size_t, const std::string&), bool budgeted = false>
 int FuzzImageDecoder(const std::uint8_t* data, std::size_t size) {
     try {
         const TDecodedImage image = Decode(data, size, "fuzz");
@@ -16,6 +17,8 @@ int FuzzImageDecoder(const std::uint8_t* data, std::size_t size) {
             static_cast<std::size_t>(image.Width) * image.Height * BytesPerPixel(image.Layout);
         if (image.Pixels.size() != expected || image.Width > MaxImageSide || image.Height > MaxImageSide)
             std::abort(); // a decoder that returns fewer or more pixels than it claims
+        if (budgeted && !WithinPixelBudget(image.Width, image.Height, size))
+            std::abort(); // more pixels than the data may declare
     } catch (const EImageError&) {
     }
     return 0;

@@ -3,5 +3,5 @@
 #include "fuzz/ImageDecodersFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    return FuzzImageDecoder<DecodeJPEG>(data, size);
+    return FuzzImageDecoder<DecodeJPEG, true>(data, size);
 }

@@ -20,5 +20,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             png[at + 8 + length + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
         at += length + 12;
     }
-    return FuzzImageDecoder<DecodePNG>(png.data(), png.size());
+    return FuzzImageDecoder<DecodePNG, true>(png.data(), png.size());
 }

@@ -40,7 +40,7 @@ float TrackSpeed(std::int32_t command) {
 
 } // namespace
 
-void PollControls(TTrackedTank& tank, float dt) {
+void PollControls(TTrackedTank& tank, float dt, TToggleButtons& toggles) {
     const float turretStep = TurretRatePerHundredth * dt;
     float* targetAngle = tank.TurretJoint != nullptr ? &tank.TurretJoint->TargetAngle : nullptr;
     const auto turnTurret = [targetAngle](float step) {
@@ -59,10 +59,13 @@ void PollControls(TTrackedTank& tank, float dt) {
     // and -32768 becomes 32768.
     std::int32_t left = -Axis(Settings.TrackLeftAxis);
     std::int32_t right = -Axis(Settings.TrackRightAxis);
-    if (Button(1))
+    const bool debugButton = Button(1), pauseButton = Button(2);
+    if (debugButton && !toggles.DebugDrawHeld)
         DebugDraw = !DebugDraw;
-    if (Button(2))
+    if (pauseButton && !toggles.PauseHeld)
         PhysicsPaused = !PhysicsPaused;
+    toggles.DebugDrawHeld = debugButton;
+    toggles.PauseHeld = pauseButton;
     if (Button(6))
         CameraZoom += ZoomRatePerHundredth * dt;
     if (Button(7))

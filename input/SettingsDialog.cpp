@@ -151,10 +151,13 @@ void TSettingsDialog::WriteFromControls() {
                       ComboBoxTurretLeft.ItemIndex, ComboBoxTurretRight.ItemIndex, SettingsPath);
 }
 
+// The result is set only once the file is written (and read back): after a failed write the
+// dialog stays open with the user's choices, so the main window never runs on settings that
+// were not saved, and "Save and quit" does not end as if it had saved.
 void TSettingsDialog::BitBtn1Click() {
-    ModalResult = TModalResult::Ok;
     WriteFromControls();
     ReadSettingsFile(SettingsPath);
+    ModalResult = TModalResult::Ok;
 }
 
 void TSettingsDialog::BitBtn2Click() {
@@ -163,8 +166,8 @@ void TSettingsDialog::BitBtn2Click() {
 }
 
 void TSettingsDialog::BitBtn3Click() {
-    ModalResult = TModalResult::Cancel;
     WriteFromControls();
+    ModalResult = TModalResult::Cancel;
 }
 
 void TSettingsDialog::CloseWindow() {

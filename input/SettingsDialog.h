@@ -64,7 +64,8 @@ public:
     // "Save and run" (result OK): writes the file from the controls and reads it back into
     // Settings. "Reset settings": the defaults into Settings and the controls; the dialog
     // stays open. "Save and quit" (result Cancel): writes the file.
-    // Write and read errors propagate (EFileError, ETaggedReadError) after the result is set.
+    // Write and read errors propagate (EFileError, ETaggedReadError) and leave the result
+    // None: the dialog stays open with the controls as they were.
     void BitBtn1Click();
     void BitBtn2Click();
     void BitBtn3Click();

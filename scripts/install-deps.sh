@@ -11,7 +11,7 @@ set -eu
 
 PACKAGES="
   build-essential cmake pkg-config make
-  libsdl2-dev
+  libsdl2-dev libx11-dev
   libbullet-dev
   libimgui-dev
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri

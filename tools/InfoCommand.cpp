@@ -77,10 +77,16 @@ TAssetFileKind DetectAssetFileKind(const std::string& fileName, const std::uint8
     const std::filesystem::path path(fileName);
     const std::string name = LowerCase(path.filename().string());
     const std::string extension = LowerCase(path.extension().string());
-    if (name == "settings.dat")
-        return TAssetFileKind::Settings;
-    if (extension == ".dat")
-        return TAssetFileKind::Package;
+    if (extension == ".dat") {
+        // Both are tagged values: a package begins with its entry count (an integer), a
+        // settings file with the full-screen Boolean. The name decides only when the first
+        // byte is neither (or there is none), for the message of the reader it names.
+        if (size > 0 && (data[0] == TagInt8 || data[0] == TagInt16 || data[0] == TagInt32))
+            return TAssetFileKind::Package;
+        if (size > 0 && (data[0] == TagFalse || data[0] == TagTrue))
+            return TAssetFileKind::Settings;
+        return name == "settings.dat" ? TAssetFileKind::Settings : TAssetFileKind::Package;
+    }
     if (extension == ".tga")
         return TAssetFileKind::Tga;
     if (extension == ".3df")

@@ -42,20 +42,31 @@ TEST(CommandLine, ScriptedRunOptions) {
     EXPECT_EQ(line.ScreenshotFile, "a.png");
     EXPECT_EQ(line.StatsFile, "b.json");
     EXPECT_TRUE(Parse({"--help"}).Help);
+    EXPECT_FLOAT_EQ(Parse({"--frame-ms", "250"}).FrameMs.value(), 250.0f); // the most a frame owes
+}
+
+TEST(CommandLine, ArgumentsWithoutTwoDashesAreIgnored) {
+    // What launchers pass: file names, their own switches, placeholders.
+    const TCommandLine line = Parse({"stray", "-x", "%U", "--frames", "3", "/home/me/tank.png", "-fullscreen"});
+    EXPECT_EQ(line.Ignored, (std::vector<std::string>{"stray", "-x", "%U", "/home/me/tank.png"}));
+    EXPECT_EQ(line.Frames, 3);
+    EXPECT_TRUE(line.FullScreen);
+    EXPECT_TRUE(Parse({"-settings", "--stats", "b.json"}).Ignored.empty()); // values are not ignored
 }
 
 TEST(CommandLine, BadArgumentsAreUsageErrors) {
     const std::vector<std::string> bad[] = {
-        {"--unknown"},       {"-x"},
-        {"stray"},           {"--frames"},
+        {"--unknown"},       {"--frames"},
         {"--frames", "-1"},  {"--frames", "2x"},
         {"--frame-ms", "0"}, {"--frame-ms", "nan"},
+        {"--frame-ms", "251"}, {"--frame-ms", "5000"},
         {"--script="},       {"--stats"},
     };
     for (const auto& arguments : bad)
         EXPECT_THROW(Parse(arguments), ECommandLineError) << ::testing::PrintToString(arguments);
     try {
         Parse({"--speed", "3"});
+        ADD_FAILURE() << "--speed was accepted";
     } catch (const ECommandLineError& error) {
         EXPECT_STREQ(error.what(), "unknown option '--speed'");
     }

@@ -27,6 +27,30 @@ TEST(PhysicsClock, FixedStepsWhileMoreThanOneStepIsOwed) {
     }
 }
 
+TEST(PhysicsClock, OneFrameOwesAtMostAQuarterSecond) {
+    // Elapsed time of one frame, with the 11.5 ms a previous frame may leave: a fixed frame
+    // time up to the cap is paid whole, a stall of 5 s or an hour as 250 ms.
+    struct TCase {
+        float Elapsed;
+        int Steps;
+    };
+    const TCase cases[] = {{12.0f, 1}, {120.0f, 10}, {250.0f, 21}, {251.0f, 21}, {5000.0f, 21}, {3600000.0f, 21}};
+    for (const TCase& c : cases) {
+        float clock = 11.5f;
+        OweFrameTime(clock, c.Elapsed);
+        EXPECT_EQ(PayPhysicsClock(clock, [] {}), c.Steps) << c.Elapsed;
+        EXPECT_LE(clock, PhysicsStepMs);
+    }
+}
+
+TEST(PhysicsClock, TimeInsideAMessageBoxIsNotOwed) {
+    // A clock that the "message box" moves on by 5 minutes, across the 32-bit wrap.
+    std::uint32_t now = 0xFFFFFF00u;
+    std::uint32_t lastFrameTime = now - 20; // the previous frame, 20 ms before the box opened
+    OweNothingWhile(lastFrameTime, [&] { return now; }, [&] { now += 300000; });
+    EXPECT_EQ(now - lastFrameTime, 20u); // the frame owes what it owed before the box
+}
+
 namespace {
 
 class CameraTest : public ::testing::Test {
@@ -121,6 +145,30 @@ TEST(LoadingJoystick, NameMatchesWithAsciiCaseIgnoredAndTheLowerIndexWins) {
     JoystickQuit();
 }
 
+TEST(RunStats, TimeSummaryStaysBoundedOverALongRun) {
+    // An hour of physics steps (300,000) in a shuffled order: the summary keeps its sample
+    // size, the exact count, total and largest, and percentiles near the true ones.
+    std::vector<double> durations;
+    for (int i = 1; i <= 300000; ++i)
+        durations.push_back(i / 1000.0);
+    std::uint32_t state = 12345;
+    for (std::size_t i = durations.size() - 1; i > 0; --i) {
+        state = state * 1664525u + 1013904223u;
+        std::swap(durations[i], durations[state % (i + 1)]);
+    }
+    TTimeSummary summary;
+    for (double ms : durations)
+        summary.Add(ms);
+    EXPECT_EQ(summary.SampleCount(), TTimeSummary::SampleSize);
+    EXPECT_EQ(summary.Count(), 300000u);
+    EXPECT_DOUBLE_EQ(summary.Max().value(), 300.0);
+    EXPECT_NEAR(summary.Total(), 300000.0 * 300001.0 / 2000.0, 1e-3);
+    EXPECT_NEAR(summary.Percentile(0.5).value(), 150.0, 6.0);  // 2 percentile points of 300 ms
+    EXPECT_NEAR(summary.Percentile(0.95).value(), 285.0, 3.0); // 1 percentile point
+    EXPECT_FALSE(TTimeSummary().Percentile(0.5));
+    EXPECT_FALSE(TTimeSummary().Max());
+}
+
 TEST(RunStats, PercentilesByNearestRankAndTheJsonFields) {
     EXPECT_FALSE(Percentile({}, 0.5));
     EXPECT_EQ(Percentile({3, 1, 2}, 0.5), 2.0);
@@ -132,8 +180,10 @@ TEST(RunStats, PercentilesByNearestRankAndTheJsonFields) {
 
     TRunStats stats;
     stats.Frames = 3;
-    stats.FrameMs = {10, 20, 30};
-    stats.PhysicsStepMs = {0.5, 0.25};
+    for (double ms : {10, 20, 30})
+        stats.FrameMs.Add(ms);
+    for (double ms : {0.5, 0.25})
+        stats.PhysicsStepMs.Add(ms);
     stats.Tank = TTankStats{};
     stats.Tank->HullMatrix[12] = -150.0f;
     nlohmann::json json = nlohmann::json::parse(StatsJson(stats));

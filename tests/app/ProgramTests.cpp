@@ -162,6 +162,17 @@ TEST_F(ProgramTest, LoadingErrorEndsARunWithFramesAfterTheMessage) {
     EXPECT_EQ(Windows(), TWindowList{"main"});
 }
 
+TEST_F(ProgramTest, FirstRunWithoutThePackageNamesIt) {
+    Settings(KeyboardShadowsOn);
+    fs::remove(Folder / "vorkatt.dat");
+    const TProgramResult result = Run({"--frames", "5"});
+    EXPECT_EQ(result.ExitStatus, 1);
+    EXPECT_NE(result.Stderr.find("vorkatt.dat not found in " + fs::canonical(Folder).string()), std::string::npos)
+        << result.Stderr;
+    EXPECT_EQ(std::count(result.Stderr.begin(), result.Stderr.end(), '\n'), 1) << result.Stderr; // one box
+    EXPECT_EQ(Stats()["frames"], 0);
+}
+
 TEST_F(ProgramTest, UnreadableSettingsFileShowsOneMessageAndWritesNothing) {
     const Bytes truncated = {0x09, 0x09}; // the device kind is missing
     Settings(truncated);
@@ -171,7 +182,8 @@ TEST_F(ProgramTest, UnreadableSettingsFileShowsOneMessageAndWritesNothing) {
         << result.Stderr; // one box, two lines
     EXPECT_EQ(result.Stderr.rfind("Vorkatt 2008 - ", 0), 0u) << result.Stderr;
     EXPECT_NE(result.Stderr.find("settings.dat"), std::string::npos) << result.Stderr;
-    EXPECT_NE(result.Stderr.find("2"), std::string::npos) << result.Stderr; // the byte offset
+    // The byte offset where the data end (the caption's "2008" holds a 2 of its own).
+    EXPECT_NE(result.Stderr.find("at byte 2,"), std::string::npos) << result.Stderr;
     EXPECT_EQ(SettingsBytes(), truncated);
     EXPECT_EQ(Windows(), TWindowList{});
 }
@@ -319,6 +331,15 @@ TEST_F(ProgramTest, AMissingFontIsNamedWithTheDebianPackageThatCarriesIt) {
     result = Run({"--frames", "3"}, {noFonts});
     EXPECT_EQ(result.ExitStatus, 1);
     EXPECT_NE(result.Stderr.find(message), std::string::npos) << result.Stderr;
+}
+
+TEST_F(ProgramTest, LaunchersArgumentsAreIgnoredWithAWarning) {
+    Settings(KeyboardShadowsOn);
+    const TProgramResult result = Run({"stray", "--frames", "2"});
+    EXPECT_EQ(result.ExitStatus, 0) << result.Stderr;
+    EXPECT_NE(result.Stderr.find("vorkatt: ignoring argument 'stray'"), std::string::npos) << result.Stderr;
+    EXPECT_EQ(Windows(), TWindowList{"main"});
+    EXPECT_EQ(Stats()["frames"], 2);
 }
 
 TEST_F(ProgramTest, BadCommandLinesAndScriptsAreUsageErrors) {

@@ -77,10 +77,10 @@ TEST(Bmp, EveryKindOfBadFileIsRejected) {
         {"OS/2 12-byte header", patched(14, 12), TImageFault::Unsupported},
         {"zero width", patched(18, 0), TImageFault::Malformed},
         {"negative width", patched(18, static_cast<std::uint32_t>(-6)), TImageFault::Malformed},
-        {"wider than 65535", patched(18, 70000), TImageFault::TooLarge},
+        {"wider than 16384", patched(18, 16385), TImageFault::TooLarge},
         {"colour table beyond the end", patched(46, 0x10000000), TImageFault::TruncatedPalette},
         {"last row cut short", TBytes(good.begin(), good.end() - 20), TImageFault::Truncated},
-        {"height far beyond the data", patched(22, 60000), TImageFault::Truncated},
+        {"height far beyond the data", patched(22, 16000), TImageFault::Truncated},
         {"pixel offset beyond the end", patched(10, 0x7FFFFFFF), TImageFault::Truncated},
         {"empty file", TBytes{}, TImageFault::Truncated},
     };

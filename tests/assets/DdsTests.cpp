@@ -150,15 +150,19 @@ TEST(DdsParse, RejectedAndShortFiles) {
          DdsFile(2, 2, {0x41, 0, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000}, 1, TBytes(16)),
          TImageFault::Unsupported},
         {"zero width", patched(16, 0), TImageFault::Malformed},
-        {"wider than 65535", patched(16, 70000), TImageFault::TooLarge},
+        {"wider than 16384", patched(16, 16385), TImageFault::TooLarge},
         {"header cut short", TBytes(good.begin(), good.begin() + 100), TImageFault::Truncated},
         {"level cut short", TBytes(good.begin(), good.end() - 1), TImageFault::Truncated},
-        {"a billion levels", patched(28, 1000000000), TImageFault::Truncated},
+        {"a billion levels", patched(28, 1000000000), TImageFault::Malformed},
+        {"five levels on 8 x 8, which has four", patched(28, 5), TImageFault::Malformed},
+        // Every level of a 1 x 1 palettised image is one byte: the data hold all 100000.
+        {"100000 levels of 1 x 1", DdsFile(1, 1, Palette8, 100000, TBytes(1024 + 100000)),
+         TImageFault::Malformed},
         {"palette cut short", DdsFile(2, 2, Palette8, 1, TBytes(1000)), TImageFault::Truncated},
         {"pitch shorter than the width", DdsFile(4, 1, Palette8, 1, TBytes(1028), 0, 2),
          TImageFault::Malformed},
-        {"volume of 65535 x 65535 x 4e9",
-         DdsFile(65535, 65535, Bgr8, 1, TBytes(64), DepthFlag, 0, 4000000000u), TImageFault::Truncated},
+        {"volume of 16384 x 16384 x 4e9",
+         DdsFile(16384, 16384, Bgr8, 1, TBytes(64), DepthFlag, 0, 4000000000u), TImageFault::Truncated},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FaultOf(c.bytes), c.fault) << c.what;
@@ -294,6 +298,59 @@ TEST_F(DdsUpload, ImageMagickFileWithMipmaps) {
     // ImageMagick's own DXT decoder on the same file; the file's rows run top to bottom,
     // uploaded as they are, so GL's row 0 is the picture's top row here.
     EXPECT_LE(LargestDifference(ReadRGBA(0), ImageMagickRGBA(file)), 2);
+}
+
+TEST_F(DdsUpload, SingleLevelAndShortChainsDrawTexturedUnderTheMipmapFilter) {
+    // Opaque red in every level on a white quad: where GL takes the texture as incomplete it
+    // draws untextured, and the quad comes out white.
+    auto red = [](std::uint32_t pixels) {
+        TBytes bytes;
+        for (std::uint32_t i = 0; i < pixels; ++i)
+            bytes.insert(bytes.end(), {0, 0, 255, 255}); // B, G, R, A
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        TBytes file;
+        GLint maxLevel;
+    };
+    const Case cases[] = {
+        {"one level, no mipmap flag", DdsFile(8, 8, Bgra8, 0, red(64)), 0},
+        {"two of four levels", DdsFile(8, 8, Bgra8, 2, red(64 + 16)), 1},
+        {"the full chain", DdsFile(8, 8, Bgra8, 4, red(64 + 16 + 4 + 1)), 3},
+    };
+    for (const Case& c : cases) {
+        const GLuint texture = Load(c.file);
+        GLint maxLevel = -1;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &maxLevel);
+        EXPECT_EQ(maxLevel, c.maxLevel) << c.what;
+
+        glViewport(0, 0, 16, 16);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glEnable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glColor3f(1, 1, 1);
+        glBegin(GL_QUADS); // the whole viewport
+        glTexCoord2f(0, 0);
+        glVertex2f(-1, -1);
+        glTexCoord2f(1, 0);
+        glVertex2f(1, -1);
+        glTexCoord2f(1, 1);
+        glVertex2f(1, 1);
+        glTexCoord2f(0, 1);
+        glVertex2f(-1, 1);
+        glEnd();
+        glDisable(GL_TEXTURE_2D);
+        std::uint8_t rgba[4] = {};
+        glReadPixels(8, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        EXPECT_EQ(TBytes(rgba, rgba + 3), (TBytes{255, 0, 0})) << c.what;
+        glDeleteTextures(1, &texture);
+    }
 }
 
 TEST_F(DdsUpload, RejectedFileGivesAnEmptyTextureAndAMessage) {

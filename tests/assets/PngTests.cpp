@@ -91,9 +91,22 @@ TEST(Png, BadFilesAreRejected) {
         {"cut inside the image data", TBytes(good.begin(), good.begin() + good.size() / 2),
          TImageFault::Malformed},
         {"corrupt image data", corrupt, TImageFault::Malformed},
-        {"wider than 65535", WithSize(good, 70000, 64), TImageFault::TooLarge},
+        {"wider than 16384", WithSize(good, 16385, 64), TImageFault::TooLarge},
         {"60000 x 60000 from a few kilobytes", WithSize(good, 60000, 60000), TImageFault::TooLarge},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FaultOf(c.bytes), c.fault) << c.what;
+
+    // Found by fuzzing: libpng allocated a text chunk's declared 2 GB before reading it. The
+    // chunk is refused by its length, before libpng sees it.
+    TBytes text(good.begin(), good.begin() + 33); // signature and header chunk
+    text.insert(text.end(), {0x7C, 0x00, 0x00, 0x25, 't', 'E', 'X', 't', 'a', 'b', 'c'});
+    try {
+        Decode(text);
+        ADD_FAILURE() << "a 2 GB text chunk in 44 bytes was accepted";
+    } catch (const EImageError& error) {
+        EXPECT_EQ(error.Fault, TImageFault::Malformed);
+        EXPECT_NE(error.Detail.find("chunk 'tEXt' at byte 33 declares 2080374821 bytes"), std::string::npos)
+            << error.what();
+    }
 }

@@ -131,8 +131,9 @@ TEST(Tga, KindChecksRunInOrderAndShortDataIsReported) {
         {"run packet cut short", Joined(Header(10, 2, 2, 32), {131, 1, 2}), TImageFault::Truncated},
         {"packets end before the image", Joined(Header(10, 2, 2, 24), {129, 1, 2, 3}),
          TImageFault::Truncated},
-        {"65535 x 65535 from a few bytes", Joined(Header(10, 65535, 65535, 32), {255, 1, 2, 3, 4}),
+        {"16384 x 16384 from a few bytes", Joined(Header(10, 16384, 16384, 32), {255, 1, 2, 3, 4}),
          TImageFault::Truncated},
+        {"wider than 16384", Joined(Header(2, 16385, 1, 24), TBytes(16385 * 3, 0)), TImageFault::TooLarge},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FaultOf(c.bytes), c.fault) << c.what;

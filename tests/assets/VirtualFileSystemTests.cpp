@@ -155,6 +155,46 @@ TEST(Package, MalformedDirectoriesRaiseAndKeepTheEarlierPackage) {
     package.OpenPackage(folder / "good.dat");
     EXPECT_NO_THROW(package.OpenPackage(folder / "missing.dat"));
     EXPECT_EQ(package.Files.size(), 1u);
+    TMemoryStream stream;
+    EXPECT_TRUE(package.ExtractFile("a.bin", stream));
+}
+
+TEST(Package, MissingPackageIsNamedWhenAnEntryIsNeeded) {
+    TScratchFolder folder;
+    TVirtualFileSystem package;
+    package.OpenPackage(folder / "vorkatt.dat"); // silently: loose files may be all there is
+    EXPECT_FALSE(package.HasFile("hm256.bmp"));
+    TMemoryStream stream;
+    try {
+        package.ExtractFile("hm256.bmp", stream);
+        ADD_FAILURE() << "no error";
+    } catch (const EPackageError& error) {
+        EXPECT_EQ(std::string(error.what()), "vorkatt.dat not found in " + folder.Path.string());
+    }
+    EXPECT_EQ(stream.Size(), 0u);
+    // A package that exists afterwards is read as usual.
+    folder.Write("vorkatt.dat", BuildPackage({{"hm256", ".bmp", "", Text("BM")}}));
+    package.OpenPackage(folder / "vorkatt.dat");
+    EXPECT_TRUE(package.ExtractFile("hm256.bmp", stream));
+}
+
+TEST(Package, WrongFirstByteOfALargeFileIsNotReadWhole) {
+    // 200 MB (sparse: it takes no disk) whose first byte is a Boolean's tag, as in a settings
+    // file: the directory is wrong at byte 0, however much of the file is read.
+    TScratchFolder folder;
+    folder.Write("big.dat", {TagFalse, TagFalse, 0x02, 0x0A});
+    std::filesystem::resize_file(folder / "big.dat", 200u * 1024 * 1024);
+    TVirtualFileSystem package;
+    std::size_t offset = 1;
+    const double megabytes = PeakMegabytesOf([&] {
+        try {
+            package.OpenPackage(folder / "big.dat");
+        } catch (const ETaggedReadError& error) {
+            offset = error.Offset;
+        }
+    });
+    EXPECT_EQ(offset, 0u);
+    EXPECT_LT(megabytes, 16.0); // the first 64 KB piece, not the 200 MB
 }
 
 TEST(Package, EntriesOutsideThePackageCannotBeExtracted) {

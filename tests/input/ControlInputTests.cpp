@@ -94,8 +94,9 @@ protected:
         CameraZoom = -90.0f;
         CameraRotation = {45.0f, 45.0f, 0.0f};
         DebugDraw = PhysicsPaused = false;
+        TToggleButtons released; // the buttons were up before this call
 
-        PollControls(Tank, c.Dt);
+        PollControls(Tank, c.Dt, released);
 
         EXPECT_NEAR(Tank.LeftTrack->Speed, c.LeftSpeed, 1e-4f);
         EXPECT_NEAR(Tank.RightTrack->Speed, c.RightSpeed, 1e-4f);
@@ -181,12 +182,19 @@ TEST_F(ControlInput, KeysAndJoystickBecomeTankCameraAndDisplayCommands) {
         Check(c);
 }
 
-TEST_F(ControlInput, TogglesRepeatOnEveryCallWhileTheButtonIsHeld) {
-    JoystickSetVirtualButton(OpenJoystick, 1, true);
-    DebugDraw = false;
-    for (int call = 1; call <= 3; ++call) {
-        PollControls(Tank, 1.0f);
-        EXPECT_EQ(DebugDraw, call % 2 == 1) << "call " << call;
+TEST_F(ControlInput, TogglesOncePerPressHoweverLongTheButtonIsHeld) {
+    // Buttons 1 and 2 over nine calls (frames): held for three, released, held for one,
+    // released, held again. Each press toggles once, on its first call.
+    const bool held[] = {true, true, true, false, true, false, false, true, true};
+    const bool expected[] = {true, true, true, true, false, false, false, true, true};
+    DebugDraw = PhysicsPaused = false;
+    TToggleButtons toggles;
+    for (std::size_t call = 0; call < std::size(held); ++call) {
+        JoystickSetVirtualButton(OpenJoystick, 1, held[call]);
+        JoystickSetVirtualButton(OpenJoystick, 2, held[call]);
+        PollControls(Tank, 1.0f, toggles);
+        EXPECT_EQ(DebugDraw, expected[call]) << "call " << call;
+        EXPECT_EQ(PhysicsPaused, expected[call]) << "call " << call;
     }
 }
 
@@ -198,7 +206,8 @@ TEST_F(ControlInput, WithoutAnOpenJoystickOnlyTheKeyboardActs) {
     KeyDown.fill(false);
     KeyDown[VK_INSERT] = KeyDown[VK_HOME] = true;
     Tank.TurretJoint->TargetAngle = 0;
-    PollControls(Tank, 2.0f);
+    TToggleButtons toggles;
+    PollControls(Tank, 2.0f, toggles);
     EXPECT_EQ(Tank.LeftTrack->Speed, 0.0f);
     EXPECT_NEAR(Tank.RightTrack->Speed, 19.2f, 1e-4f);
     EXPECT_NEAR(Tank.TurretJoint->TargetAngle, 0.018f, 1e-6f);

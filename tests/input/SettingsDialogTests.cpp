@@ -175,11 +175,25 @@ TEST_F(SettingsDialogTest, ClosingTheWindowWritesNothing) {
     EXPECT_FALSE(fs::exists(Dialog.SettingsPath));
 }
 
-TEST_F(SettingsDialogTest, FailedWriteStillClosesAndLeavesSettingsAsTheyWere) {
+TEST_F(SettingsDialogTest, FailedWriteKeepsTheDialogOpenWithTheUsersChoices) {
+    // Neither button may close the dialog on settings that were not saved: "Save and run"
+    // would start the main window on them, "Save and quit" would end as if it had saved.
     Dialog.FormCreate();
     Dialog.SettingsPath = Folder / "no such folder" / "settings.dat";
     Settings.InputDevice = "Before";
-    EXPECT_THROW(Dialog.BitBtn1Click(), EFileError);
+    Dialog.CheckBoxVideoFullScreen = true;
+    Dialog.CheckBoxVideoShadows = false;
+    for (void (TSettingsDialog::*button)() : {&TSettingsDialog::BitBtn1Click, &TSettingsDialog::BitBtn3Click}) {
+        EXPECT_THROW((Dialog.*button)(), EFileError);
+        EXPECT_EQ(Dialog.ModalResult, TModalResult::None);
+        EXPECT_EQ(Settings.InputDevice, "Before");
+        EXPECT_TRUE(Dialog.CheckBoxVideoFullScreen);
+        EXPECT_FALSE(Dialog.CheckBoxVideoShadows);
+        ExpectKeyboardCaptions();
+    }
+    // Once the folder is there, the same click saves and closes.
+    fs::create_directory(Folder / "no such folder");
+    Dialog.BitBtn1Click();
     EXPECT_EQ(Dialog.ModalResult, TModalResult::Ok);
-    EXPECT_EQ(Settings.InputDevice, "Before");
+    EXPECT_TRUE(Settings.FullScreen);
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -202,4 +203,19 @@ TBytes FileContents(const fs::path& file) {
 void PutLE32(TBytes& bytes, std::size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i)
         bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+std::int64_t StatusKilobytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stoll(line.substr(field.size() + 1));
+    return -1;
+}
+
+double PeakMegabytesOf(const std::function<void()>& run) {
+    std::ofstream("/proc/self/clear_refs") << "5"; // resets the peak (VmHWM) to the current size
+    const std::int64_t before = StatusKilobytes("VmRSS");
+    run();
+    return static_cast<double>(StatusKilobytes("VmHWM") - before) / 1024.0;
 }

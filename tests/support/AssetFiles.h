@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -83,6 +84,12 @@ TBytes TopFirstRGBA(const TDecodedImage& image);
 int LargestDifference(const TBytes& a, const TBytes& b);
 
 TBytes FileContents(const std::filesystem::path& file);
+
+// A kilobyte figure of /proc/self/status ("VmRSS", "VmSize", ...), -1 when it is missing.
+std::int64_t StatusKilobytes(const std::string& field);
+// The peak resident memory while `run` runs, in MB above what was resident before it
+// (Linux: the peak is reset through /proc/self/clear_refs and read from /proc/self/status).
+double PeakMegabytesOf(const std::function<void()>& run);
 
 // Writes a little-endian 32-bit value into a header being patched.
 void PutLE32(TBytes& bytes, std::size_t at, std::uint32_t value);

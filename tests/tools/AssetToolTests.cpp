@@ -112,6 +112,11 @@ TEST(AssetTool, InfoSummarisesEveryKind) {
                  BuildModel({"skin.dds", "track.png"}, {CubeMesh("hull", {0, 0, 0}, {2, 1, 3}, true), open}));
     folder.Write("vorkatt.dat", BuildPackage({{"a", ".bin", "", Text("x")}, {"b", ".bin", "", {}}}));
     WriteSettingsFile(true, false, true, "Pad \"X\"", 1, 3, 4, 5, "settings.dat");
+    // Told apart by what they hold, not by their names.
+    std::filesystem::copy_file("settings.dat", "backup-settings.dat");
+    folder.Write("settings-package.dat", BuildPackage({{"a", ".bin", "", Text("x")}}));
+    std::filesystem::create_directory("other");
+    folder.Write("other/settings.dat", FileContents("settings-package.dat"));
 
     struct Case {
         const char* file;
@@ -128,6 +133,9 @@ TEST(AssetTool, InfoSummarisesEveryKind) {
                      "mesh hull_upper vertices=24 faces=11 materials=1 open-edges=3\n"},
         {"vorkatt.dat", "package entries=2\n"},
         {"settings.dat", "settings fullscreen=1 shadows=0 device=\"Pad \"X\"\" axes=1,3 buttons=4,5\n"},
+        {"backup-settings.dat", "settings fullscreen=1 shadows=0 device=\"Pad \"X\"\" axes=1,3 buttons=4,5\n"},
+        {"settings-package.dat", "package entries=1\n"},
+        {"other/settings.dat", "package entries=1\n"},
     };
     for (const Case& c : cases) {
         const TRun run = Tool({"info", c.file});
@@ -178,7 +186,7 @@ TEST(AssetTool, BadFilesAndBadCommandLines) {
     }
 }
 
-TEST(AssetTool, CutShortFilesNeverCrashIt) {
+TEST(AssetTool, CutShortFilesAreRefusedWithoutACrash) {
     TScratchFolder folder(true);
     ASSERT_TRUE(Convert("-seed 1 -size 16x16 plasma: -interlace JPEG a.jpg"));
     ASSERT_TRUE(Convert("-seed 1 -size 16x16 plasma: -interlace PNG a.png"));
@@ -191,8 +199,9 @@ TEST(AssetTool, CutShortFilesNeverCrashIt) {
             const std::string cut = std::string("cut-") + name;
             folder.Write(cut, TBytes(whole.begin(), whole.begin() + length));
             const TRun run = Tool({"info", cut});
-            ASSERT_TRUE(run.Status == 0 || run.Status == 1)
-                << name << " cut at " << length << ": " << run.Status;
+            // Every cut loses data the file needs: a reader that accepts it missed the end.
+            ASSERT_EQ(run.Status, 1) << name << " cut at " << length << ": " << run.Out;
+            EXPECT_NE(run.Error.find(cut), std::string::npos) << run.Error;
         }
     }
 }
