@@ -47,7 +47,7 @@ int RunMainWindow(const TCommandLine& line, TScriptedRun& run) {
 }
 
 int RunGate(const TCommandLine& line, TScriptedRun& run) {
-    // 1. The settings from the file, or the defaults. A file that cannot be read ends the
+    // The settings from the file, or the defaults. A file that cannot be read ends the
     // program; it is neither repaired nor rewritten.
     if (SettingsFileExists()) {
         try {
@@ -62,11 +62,11 @@ int RunGate(const TCommandLine& line, TScriptedRun& run) {
     } else {
         DefaultSettings();
     }
-    // 2.-4. Straight to the main window, unless the first argument asks for the dialog or
+    // Straight to the main window, unless the first argument asks for the dialog or
     // there is no settings file (tested again here).
     if (!line.SettingsFirst && SettingsFileExists())
         return RunMainWindow(line, run);
-    // 5. Settings first: the main window only ever runs on settings read from the file.
+    // Settings first: the main window only ever runs on settings read from the file.
     TSettingsDialog dialog;
     dialog.FormCreate();
     dialog.ShowSettingsInDialog();

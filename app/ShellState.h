@@ -4,8 +4,8 @@
 // the one thread.
 #pragma once
 
+#include "base/glMath.h"
 #include "platform/Keyboard.h"
-#include "render/glMath.h"
 
 #include <cstdint>
 #include <vector>

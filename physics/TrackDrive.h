@@ -9,8 +9,8 @@
 // the tank toward the hull's -z, where the gun points.
 #pragma once
 
+#include "base/glMath.h"
 #include "platform/physics/Newton.h"
-#include "render/glMath.h"
 
 #include <optional>
 

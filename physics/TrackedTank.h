@@ -12,10 +12,10 @@
 #pragma once
 
 #include "assets/glBinaryModel.h"
+#include "base/glMath.h"
 #include "physics/JointTankTurrent.h"
 #include "physics/NewtonCustomJoints.h"
 #include "platform/physics/Newton.h"
-#include "render/glMath.h"
 #include "render/glShadowVolumes.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 // without shadows, or unlit and then lit around the stencil passes of the shadows.
 #pragma once
 
-#include "render/glMath.h"
+#include "base/glMath.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 //   vorkatt-assetgen FOLDER PACKAGE [--preview PREVIEW_FOLDER]
 //
 // --preview also writes each picture as PNG, as its decoder will see it (DXT decoded).
-#include "assets/FileBytes.h"
+#include "base/FileBytes.h"
 #include "tools/AssetGenerator.h"
 #include "tools/ImageEncoders.h"
 #include "tools/PackageWriter.h"

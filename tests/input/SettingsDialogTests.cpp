@@ -2,7 +2,7 @@
 // their selections, enabled state, info label, and what each button writes and reads back.
 #include "input/SettingsDialog.h"
 
-#include "assets/FileBytes.h"
+#include "base/FileBytes.h"
 #include "platform/Joystick.h"
 #include "support/AssetFiles.h"
 
