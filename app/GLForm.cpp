@@ -22,6 +22,7 @@
 #include "platform/Platform.h"
 #include "platform/Screenshot.h"
 #include "platform/physics/Newton.h"
+#include "render/glDebugDraw.h"
 #include "render/glFrustum.h"
 #include "render/glOctree.h"
 #include "render/glOverlay.h"
@@ -292,6 +293,10 @@ void TGLForm::LoadWorld() {
     // The tank.
     Tanks.clear();
     Tanks.push_back(std::make_unique<TTrackedTank>(TankModelFileName, TankStartPosition));
+    // The first tank's tracks weigh less than its hull, which keeps them on the ground; its
+    // contacts are the debug view's markers.
+    Tanks[0]->LeftTrack->Gravity = Tanks[0]->RightTrack->Gravity = TrackGravity;
+    Tanks[0]->ContactSink = &DebugContacts;
     Run_.MarkLoadStep("tank");
 
     // The first frame owes the physics only the time since the end of loading.
@@ -427,19 +432,8 @@ void TGLForm::RenderFrame() {
     // Debug drawing: the collision outlines of every body in white, then every contact
     // marker, red at the point to blue two units along the normal.
     if (DebugDraw) {
-        glBegin(GL_LINES);
-        NewtonWorldForEachBodyDo(PhysicsWorld, DebugDrawBodyCallback);
-        glEnd();
-        for (const TDebugContact& contact : DebugContacts) {
-            glBegin(GL_LINES);
-            glColor3f(1.0f, 0.0f, 0.0f);
-            glVertex3f(contact.Position.x, contact.Position.y, contact.Position.z);
-            glColor3f(0.0f, 0.0f, 1.0f);
-            glVertex3f(contact.Position.x + 2.0f * contact.Normal.x,
-                       contact.Position.y + 2.0f * contact.Normal.y,
-                       contact.Position.z + 2.0f * contact.Normal.z);
-            glEnd();
-        }
+        DrawBodyOutlines(PhysicsWorld);
+        DrawContactMarkers(DebugContacts);
     }
 
     // The overlay, between pushed and popped matrices.
@@ -475,8 +469,28 @@ void TGLForm::RenderFrame() {
 
     // The controls, for the next frame's steps.
     if (FollowedTank >= 0 && static_cast<std::size_t>(FollowedTank) < Tanks.size())
-        PollControls(*Tanks[FollowedTank], ControlDt);
+        ApplyControls(*Tanks[FollowedTank], MapControls(KeyDown, SampleJoystick(OpenJoystick), Settings, ControlDt));
     RecordTankStats();
+}
+
+void TGLForm::ApplyControls(TTrackedTank& tank, const TControlCommands& commands) {
+    tank.LeftTrack->Speed = commands.LeftSpeed;
+    tank.RightTrack->Speed = commands.RightSpeed;
+    tank.Brake = commands.Brake;
+    // One step at a time, so the angle and the zoom round as they always have.
+    if (tank.TurretJoint != nullptr)
+        for (float step : commands.TurretSteps)
+            tank.TurretJoint->TargetAngle += step;
+    for (float step : commands.ZoomSteps)
+        CameraZoom += step;
+    if (commands.RotationChange.x != 0.0f)
+        CameraRotation.x += commands.RotationChange.x;
+    if (commands.RotationChange.y != 0.0f)
+        CameraRotation.y += commands.RotationChange.y;
+    if (commands.ToggleDebugDraw)
+        DebugDraw = !DebugDraw;
+    if (commands.TogglePause)
+        PhysicsPaused = !PhysicsPaused;
 }
 
 void TGLForm::RenderOverlay() {

@@ -14,7 +14,9 @@
 #include <string>
 
 struct TCommandLine;
+struct TControlCommands;
 class TScriptedRun;
+class TTrackedTank;
 
 class TGLForm {
 public:
@@ -67,6 +69,8 @@ private:
     // it. frame: a frame of the loop (not the loading picture).
     void ShowPicture(bool frame);
     void StepPhysics();
+    // This frame's control commands to the followed tank, the camera and the switches.
+    void ApplyControls(TTrackedTank& tank, const TControlCommands& commands);
     // The followed tank's figures for --stats: its state now and one sample of the trace.
     void RecordTankStats();
     TFormEvents Handlers();

@@ -9,8 +9,6 @@
 
 #include <stdexcept>
 
-std::vector<std::unique_ptr<TTrackedTank>> Tanks;
-
 namespace {
 
 // The model is authored in tenths of a world unit.

@@ -15,6 +15,7 @@
 #include "base/glMath.h"
 #include "physics/JointTankTurrent.h"
 #include "physics/NewtonCustomJoints.h"
+#include "physics/TrackDrive.h"
 #include "platform/physics/Newton.h"
 #include "render/glShadowVolumes.h"
 
@@ -42,6 +43,9 @@ public:
     TGLBinaryMesh* Mesh = nullptr;            // the mesh the body is built from (in the tank's model)
     TNewtonCustomJointHinge* Hinge = nullptr; // child: the hull, parent: this track's body
     TMatrix4f StartMatrix{};                  // the body's matrix at creation
+    // units/s^2: the track body's weight per unit of mass. As any body's unless the owner of the
+    // tanks makes this the first tank's track, which weighs TrackGravity.
+    float Gravity = HullGravity;
     std::unique_ptr<TShadowVolume> ShadowVolume; // of the track mesh, moved with Body
 };
 
@@ -86,6 +90,9 @@ public:
     // along the sliding direction and so is never negative, which makes the rule a brake that
     // stalls starts and spirals the tank at the speed limit. Kept to compare the two.
     bool SynchroniseTracks = false;
+    // Where the track contact callback records every contact of the tracks with the ground
+    // (the debug view's markers); nothing is recorded without one. Not owned.
+    std::vector<TDebugContact>* ContactSink = nullptr;
 
     NewtonBody* HullBody = nullptr;
     std::uint32_t HullList = 0; // GL display list of every hull mesh
@@ -108,10 +115,6 @@ private:
     void BuildShadowVolumes();
     std::string ModelFileName_;
 };
-
-// The tanks of the world; the loading sequence stores the one tank at index 0. The main window
-// frees them before the physics world.
-extern std::vector<std::unique_ptr<TTrackedTank>> Tanks;
 
 // Mesh classes, by name, with case respected: a hull mesh has none of "turret", "track",
 // "wheel" in its name; a turret mesh has "turret"; a wheel mesh has "wheel". Meshes with
