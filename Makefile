@@ -6,6 +6,8 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 FUZZ_RUNS  ?= 100000
+# When set, every fuzz target runs for this many seconds instead of FUZZ_RUNS inputs.
+FUZZ_SECONDS ?=
 ARGS       ?=
 # make soak: simulated minutes, the fixed frame time (ms; 10 physics steps of 12 ms each), the
 # random script's seed, and more environment for the program. SOAK_ENV=GALLIUM_NOOP=1 (Mesa's
@@ -27,7 +29,7 @@ RUN_ENV = VORKATT_HEADLESS=1 SDL_AUDIODRIVER=dummy
 SETTINGS_SHADOWS_OFF = '\010\010\002\012'
 SETTINGS_SHADOWS_ON  = '\010\011\002\012'
 
-.PHONY: all deps build run test test-asan asan-run fuzz bench soak clean
+.PHONY: all deps build run test check-fresh test-asan asan-run fuzz bench soak clean
 
 all: build
 
@@ -47,6 +49,11 @@ run: build
 
 test: build
 	cd $(BUILD) && $(XVFB) ctest --output-on-failure -j $(JOBS)
+
+# The two set-up commands proved on a fresh Debian 12: a minbase root (debootstrap, cached
+# outside the clone for a week), a clean clone of HEAD, `make test` inside as root.
+check-fresh:
+	@./scripts/check-fresh.sh
 
 test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVORKATT_SANITIZE=ON >/dev/null
@@ -68,17 +75,22 @@ asan-run: deps
 	cd $(ASAN_BUILD)/asan-run && $(SANITIZER_ENV) $(abspath $(ASAN_BUILD))/vorkatt-soak check stats.json --frame-ms 12
 	@echo "asan-run: no sanitizer report, no leak"
 
-# libFuzzer targets (clang, ASan + UBSan). Each runs FUZZ_RUNS inputs from its seed corpus
-# under fuzz/corpus/<target>; `make fuzz FUZZ_RUNS=1000000` is the release check.
+# libFuzzer targets (clang, ASan + UBSan). Each runs FUZZ_RUNS inputs (or FUZZ_SECONDS seconds)
+# from its seed corpus under fuzz/corpus/<target>; `make fuzz FUZZ_RUNS=1000000` is the release
+# check, `make fuzz FUZZ_SECONDS=30` the short pass CI makes.
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORKATT_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
-	@for target in $(FUZZ_BUILD)/fuzz/fuzz_*; do \
+	@limit="$(if $(FUZZ_SECONDS),-max_total_time=$(FUZZ_SECONDS),-runs=$(FUZZ_RUNS))"; \
+	for target in $(FUZZ_BUILD)/fuzz/fuzz_*; do \
 	  name=$$(basename $$target); \
 	  mkdir -p fuzz/corpus-run/$$name; \
-	  echo "== $$name ($(FUZZ_RUNS) runs)"; \
-	  $(SANITIZER_ENV) $$target -runs=$(FUZZ_RUNS) -print_final_stats=1 \
-	    fuzz/corpus-run/$$name fuzz/corpus/$$name 2>&1 | grep -E 'stat::number_of_executed_units|ERROR|SUMMARY|Done' || exit 1; \
+	  echo "== $$name ($$limit)"; \
+	  status=0; \
+	  $(SANITIZER_ENV) $$target $$limit -print_final_stats=1 \
+	    fuzz/corpus-run/$$name fuzz/corpus/$$name > $(FUZZ_BUILD)/$$name.log 2>&1 || status=$$?; \
+	  grep -E 'stat::number_of_executed_units|stat::average_exec_per_sec|ERROR|SUMMARY|Done' $(FUZZ_BUILD)/$$name.log; \
+	  if [ $$status -ne 0 ]; then tail -n 60 $(FUZZ_BUILD)/$$name.log; echo "$$name failed (status $$status)"; exit 1; fi; \
 	done
 
 bench: build

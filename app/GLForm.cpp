@@ -128,7 +128,7 @@ TGLForm::TGLForm(const TCommandLine& commandLine, TScriptedRun& run) : Run_(run)
     glLightfv(GL_LIGHT0, GL_DIFFUSE, lightDiffuse);
     glEnable(GL_COLOR_MATERIAL);
     // The overlay's font.
-    BuildFont(VORKATT_FONT_FILE);
+    BuildFont(FindFontFile(DejaVuSans));
     glDisable(GL_TEXTURE_2D);
 
     // The physics world; no step it is given is longer than 1/60 s (ours are 12 ms).

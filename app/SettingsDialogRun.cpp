@@ -4,6 +4,7 @@
 #include "app/Application.h"
 #include "app/ScriptedRun.h"
 #include "input/SettingsDialogView.h"
+#include "platform/FontFiles.h"
 #include "platform/ImGuiWindow.h"
 #include "platform/Screenshot.h"
 
@@ -15,7 +16,7 @@ TModalResult RunSettingsDialog(TSettingsDialog& dialog, TScriptedRun& run) {
     options.Title = SettingsDialogCaption;
     options.Width = SettingsDialogClientWidth;
     options.Height = SettingsDialogClientHeight;
-    TImGuiWindow window(options, VORKATT_FONT_FILE, SettingsDialogFontHeight);
+    TImGuiWindow window(options, FindFontFile(DejaVuSans), SettingsDialogFontHeight);
     ApplySettingsDialogStyle();
     run.Stats.Windows.push_back("settings");
     if (const GLubyte* renderer = glGetString(GL_RENDERER))

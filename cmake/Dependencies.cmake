@@ -9,6 +9,7 @@ pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(Freetype REQUIRED)
+find_package(Fontconfig REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 
 find_path(SQUISH_INCLUDE_DIR squish.h REQUIRED)
@@ -24,10 +25,4 @@ if(VORKATT_TESTS AND NOT VORKATT_FUZZ)
 endif()
 if(VORKATT_BENCH AND NOT VORKATT_FUZZ AND NOT VORKATT_SANITIZE)
     find_package(benchmark REQUIRED)
-endif()
-
-# The font the overlay and the settings dialog draw with.
-set(VORKATT_FONT_FILE /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
-if(NOT EXISTS ${VORKATT_FONT_FILE})
-    message(FATAL_ERROR "DejaVu Sans not found at ${VORKATT_FONT_FILE} (Debian package fonts-dejavu-core)")
 endif()

@@ -4,15 +4,10 @@
 // glListBase(base) and glCallLists(count, GL_UNSIGNED_BYTE, text).
 #pragma once
 
-#include <cstdint>
-#include <stdexcept>
-#include <string>
+#include "platform/FontFiles.h"
 
-// The font file cannot be opened or rendered; the message names the file.
-class EFontError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+#include <cstdint>
+#include <string>
 
 // Renders every glyph of the font file with FreeType, one bit per pixel, at the given cell
 // height in pixels (ascender plus descender, as a font's "height" is given on the system the

@@ -1,6 +1,12 @@
 #!/bin/sh
 # Installs the Debian packages Vorkatt needs to build, run and test, and only
 # the ones that are missing. Non-interactive; uses sudo when not root.
+# Package names given as arguments are installed too (a target's own tools,
+# such as debootstrap for make check-fresh).
+#
+# Every package the build, the asset generator, the demo and the tests use is
+# named here: `make check-fresh` runs `make test` in a fresh Debian 12 root, so
+# anything this machine merely happens to have fails there.
 set -eu
 
 PACKAGES="
@@ -10,13 +16,14 @@ PACKAGES="
   libimgui-dev
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri
   libpng-dev libjpeg-dev
-  libfreetype-dev fonts-dejavu-core
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra
   libsquish-dev
   nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libglm-dev imagemagick
   xvfb xauth
   clang libclang-rt-14-dev
+  $*
 "
 
 missing=""

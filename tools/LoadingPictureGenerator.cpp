@@ -106,8 +106,8 @@ TImage GenerateLoadingPicture(const TModel& tank) {
             image.Blend(x, y, tankColor, silhouette[static_cast<std::size_t>(y) * Width + x]);
 
     // Lettering with a soft shadow.
-    TTextRenderer bold(DejaVuFontFile("DejaVuSans-Bold.ttf"));
-    TTextRenderer regular(DejaVuFontFile("DejaVuSans.ttf"));
+    TTextRenderer bold(DejaVuSansBold);
+    TTextRenderer regular(DejaVuSans);
     const char* title = "VORKATT";
     const int titleSize = 132;
     const float spacing = 14.0f;

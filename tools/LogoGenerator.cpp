@@ -61,8 +61,8 @@ TImage GenerateLogo() {
             image.Blend(x, y, accent ? Accent : Light, EdgeCoverage(d));
         }
 
-    TTextRenderer bold(DejaVuFontFile("DejaVuSans-Bold.ttf"));
-    TTextRenderer condensed(DejaVuFontFile("DejaVuSansCondensed.ttf"));
+    TTextRenderer bold(DejaVuSansBold);
+    TTextRenderer condensed(DejaVuSansCondensed);
     struct TLine {
         TTextRenderer* Font;
         const char* Text;

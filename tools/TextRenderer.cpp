@@ -11,13 +11,8 @@ struct TTextRenderer::TState {
     FT_Face Face = nullptr;
 };
 
-std::string DejaVuFontFile(std::string_view styleFileName) {
-    const std::string overlayFont = VORKATT_FONT_FILE;
-    const std::size_t slash = overlayFont.rfind('/');
-    return overlayFont.substr(0, slash + 1) + std::string(styleFileName);
-}
-
-TTextRenderer::TTextRenderer(const std::string& fontFile) : State_(std::make_unique<TState>()) {
+TTextRenderer::TTextRenderer(const TFontFace& face) : State_(std::make_unique<TState>()) {
+    const std::string fontFile = FindFontFile(face);
     if (FT_Init_FreeType(&State_->Library) != 0)
         throw EFontError("FreeType could not be started");
     if (FT_New_Face(State_->Library, fontFile.c_str(), 0, &State_->Face) != 0) {

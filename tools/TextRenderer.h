@@ -1,7 +1,8 @@
 // Anti-aliased lettering for the generated pictures, drawn with FreeType from the DejaVu
-// fonts the build already requires.
+// fonts found through fontconfig.
 #pragma once
 
+#include "platform/FontFiles.h"
 #include "tools/Image.h"
 
 #include <memory>
@@ -9,19 +10,10 @@
 #include <string>
 #include <string_view>
 
-class EFontError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// The DejaVu font of the given style file name ("DejaVuSans-Bold.ttf"), from the folder of the
-// font the program draws its overlay with.
-std::string DejaVuFontFile(std::string_view styleFileName);
-
 class TTextRenderer {
 public:
     // Throws EFontError when the font cannot be loaded.
-    explicit TTextRenderer(const std::string& fontFile);
+    explicit TTextRenderer(const TFontFace& face);
     ~TTextRenderer();
     TTextRenderer(const TTextRenderer&) = delete;
     TTextRenderer& operator=(const TTextRenderer&) = delete;

@@ -304,6 +304,23 @@ TEST_F(ProgramTest, F12SavesTheNextFreeScreenshot) {
     EXPECT_EQ(ReadFileBytes(Folder / "vorkatt-0003.png").size(), 18u); // untouched
 }
 
+TEST_F(ProgramTest, AMissingFontIsNamedWithTheDebianPackageThatCarriesIt) {
+    // A fontconfig set-up without any font folder: what a machine without the DejaVu packages sees.
+    std::ofstream(Folder / "no-fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+    const std::string noFonts = "FONTCONFIG_FILE=" + (Folder / "no-fonts.conf").string();
+    const std::string message =
+        "font \"DejaVu Sans\" not found (install the Debian package fonts-dejavu-core)";
+    Settings(KeyboardShadowsOff);
+    TProgramResult result = Run({"--frames", "3"}, {noFonts});
+    EXPECT_EQ(result.ExitStatus, 1);
+    EXPECT_NE(result.Stderr.find(message), std::string::npos) << result.Stderr;
+
+    std::filesystem::remove(Folder / "settings.dat"); // the dialog's font
+    result = Run({"--frames", "3"}, {noFonts});
+    EXPECT_EQ(result.ExitStatus, 1);
+    EXPECT_NE(result.Stderr.find(message), std::string::npos) << result.Stderr;
+}
+
 TEST_F(ProgramTest, BadCommandLinesAndScriptsAreUsageErrors) {
     TProgramResult result = RunProgram(Folder, {"--speed", "3"});
     EXPECT_EQ(result.ExitStatus, 2);

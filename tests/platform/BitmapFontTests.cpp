@@ -14,7 +14,7 @@ class BitmapFontTest : public GLTestContext {
 protected:
     void SetUp() override {
         GLTestContext::SetUp();
-        Base = BuildBitmapFont(VORKATT_FONT_FILE, 12);
+        Base = BuildBitmapFont(FindFontFile(DejaVuSans), 12);
         glViewport(0, 0, 64, 64);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();

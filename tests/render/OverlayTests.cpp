@@ -39,7 +39,7 @@ namespace {
 class OverlayPicture {
 public:
     OverlayPicture(int width, int height) : Width(width), Height(height) {
-        FontListBase = BuildBitmapFont(VORKATT_FONT_FILE, 12);
+        FontListBase = BuildBitmapFont(FindFontFile(DejaVuSans), 12);
         Textures = std::make_unique<TTextureManager>();
         const std::vector<std::uint8_t> red = {255, 0, 0, 255, 255, 0, 0, 255,
                                                255, 0, 0, 255, 255, 0, 0, 255};

@@ -11,6 +11,7 @@
 #include "assets/VirtualFileSystem.h"
 #include "assets/glBinaryModel.h"
 #include "base/FileBytes.h"
+#include "platform/FontFiles.h"
 #include "render/glConnectivity.h"
 #include "support/AssetFiles.h"
 #include "tools/AssetGenerator.h"
@@ -26,6 +27,7 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <sys/wait.h>
 
 namespace {
 
@@ -251,6 +253,29 @@ TEST(AssetGenerator, WritesOnlyIntoAFolderOfItsOwn) {
     WriteAssetFiles(Assets(), folder / "fresh"); // again over its own files
     PackFolder(folder / "fresh", folder / "v.dat");
     EXPECT_EQ(Hash(ReadFileBytes(folder / "v.dat")), Hash(WritePackage(Files(Assets()))));
+}
+
+TEST(AssetGenerator, AMissingFontIsNamedWithTheDebianPackageThatCarriesIt) {
+    // Only the core DejaVu fonts: the logo's condensed face is missing.
+    const TScratchFolder folder;
+    const std::string conf = "<?xml version=\"1.0\"?>\n<fontconfig><dir>" + folder.Path.string() +
+                             "/fonts</dir><cachedir>" + folder.Path.string() + "/cache</cachedir></fontconfig>\n";
+    folder.Write("fonts.conf", std::vector<std::uint8_t>(conf.begin(), conf.end()));
+    std::filesystem::create_directories(folder / "fonts");
+    for (const TFontFace& face : {DejaVuSans, DejaVuSansBold})
+        std::filesystem::copy_file(FindFontFile(face), folder / "fonts" / std::filesystem::path(FindFontFile(face)).filename());
+    const std::string command = "FONTCONFIG_FILE='" + (folder / "fonts.conf").string() + "' '" +
+                                VORKATT_BINARY_DIR + "/vorkatt-assetgen' '" + (folder / "out").string() +
+                                "' '" + (folder / "out.dat").string() + "' 2> '" +
+                                (folder / "stderr.txt").string() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::vector<std::uint8_t> error = ReadFileBytes(folder / "stderr.txt");
+    EXPECT_EQ(std::string(error.begin(), error.end()),
+              "vorkatt-assetgen: font \"DejaVu Sans Condensed\" not found (install the Debian package "
+              "fonts-dejavu-extra)\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.dat"));
 }
 
 TEST(AssetRoundTrip, PackageReaderFindsEveryEntryWithItsBytes) {
