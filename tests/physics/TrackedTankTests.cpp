@@ -3,6 +3,7 @@
 // debug outlines through GL feedback.
 #include "physics/TrackDrive.h"
 #include "physics/TrackedTank.h"
+#include "render/glDebugDraw.h"
 
 #include "TankTestWorld.h"
 #include "app/ShellState.h"
