@@ -152,7 +152,9 @@ TGLForm::~TGLForm() {
     // The octree (its display lists stay with the context).
     delete TerrainOctree;
     TerrainOctree = nullptr;
-    // The tanks (tracks, hinges, model and lists); their bodies stay with the world.
+    // The tanks' drawings (lists and shadow volumes), then the tanks (tracks, hinges and
+    // model); their bodies stay with the world.
+    TankDrawings_.clear();
     Tanks.clear();
 
     // The texture manager (its textures go while the context is still current), then
@@ -291,12 +293,14 @@ void TGLForm::LoadWorld() {
     TankMaterialGroup = NewtonMaterialCreateGroupID(PhysicsWorld);
 
     // The tank.
+    TankDrawings_.clear();
     Tanks.clear();
     Tanks.push_back(std::make_unique<TTrackedTank>(TankModelFileName, TankStartPosition));
     // The first tank's tracks weigh less than its hull, which keeps them on the ground; its
     // contacts are the debug view's markers.
     Tanks[0]->LeftTrack->Gravity = Tanks[0]->RightTrack->Gravity = TrackGravity;
     Tanks[0]->ContactSink = &DebugContacts;
+    TankDrawings_.push_back(std::make_unique<TTankDrawing>(*Tanks[0], ShadowLight));
     Run_.MarkLoadStep("tank");
 
     // The first frame owes the physics only the time since the end of loading.
@@ -368,8 +372,8 @@ void TGLForm::RunFrameLoop() {
 
 void TGLForm::RenderFrame() {
     // Every tank's shadow volumes, also with shadows off.
-    for (const auto& tank : Tanks)
-        tank->UpdateShadowVolumes();
+    for (const auto& tank : TankDrawings_)
+        tank->UpdateShadowVolumes(ShadowLight);
 
     const std::uint64_t t0 = PerformanceCounter();
 
@@ -417,12 +421,13 @@ void TGLForm::RenderFrame() {
 
     // The scene, with Settings.Shadows read every frame.
     if (Settings.Shadows)
-        RenderShadowPath(RenderScene, [] {
-            for (const auto& tank : Tanks)
-                tank->RenderShadowVolumes();
-        });
+        RenderShadowPath([this](bool lit) { RenderScene(lit, TankDrawings_); },
+                         [this] {
+                             for (const auto& tank : TankDrawings_)
+                                 tank->RenderShadowVolumes();
+                         });
     else
-        RenderScene(true);
+        RenderScene(true, TankDrawings_);
     Run_.Stats.TerrainTriangles = TerrainTrianglesDrawn;
 
     glDisable(GL_LIGHTING);

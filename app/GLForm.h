@@ -8,10 +8,12 @@
 #include "app/Camera.h"
 #include "platform/Events.h"
 #include "platform/Window.h"
+#include "render/glTankDrawing.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct TCommandLine;
 struct TControlCommands;
@@ -83,6 +85,8 @@ private:
     bool Failed_ = false;              // loading or a frame raised an error
     bool ScreenshotRequested_ = false; // F12: save the next picture drawn
     bool JoystickStarted_ = false;
+    // The tanks' drawings, Tanks' order; freed before the tanks, while the context is current.
+    std::vector<std::unique_ptr<TTankDrawing>> TankDrawings_;
 };
 
 // The joystick to open for a device name: the first attached one whose name equals it with

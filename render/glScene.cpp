@@ -4,7 +4,6 @@
 #include "app/ShellState.h"
 #include "assets/glTextureManager.h"
 #include "physics/Terrain.h"
-#include "physics/TrackedTank.h"
 #include "render/glFrustum.h"
 #include "render/glOctree.h"
 
@@ -63,7 +62,7 @@ void RenderSky(const TVector3f& cameraRotation) {
     glPopMatrix();
 }
 
-void RenderScene(bool lit) {
+void RenderScene(bool lit, const std::vector<std::unique_ptr<TTankDrawing>>& tanks) {
     // Light and material. GL lighting is off when the tanks start to draw; what is set
     // here stays in force for whatever their drawing does with it.
     glLightfv(GL_LIGHT0, GL_AMBIENT, LitAmbient);
@@ -83,7 +82,7 @@ void RenderScene(bool lit) {
     }
 
     // The tanks, in array order.
-    for (const auto& tank : Tanks)
+    for (const auto& tank : tanks)
         tank->Render();
 
     // Fog from here on, so it falls on the terrain only.
