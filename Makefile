@@ -9,6 +9,8 @@ FUZZ_RUNS  ?= 100000
 # When set, every fuzz target runs for this many seconds instead of FUZZ_RUNS inputs.
 FUZZ_SECONDS ?=
 ARGS       ?=
+# make install: where the program goes (DESTDIR is honoured for staging).
+PREFIX     ?= /usr/local
 # make soak: simulated minutes, the fixed frame time (ms; 10 physics steps of 12 ms each), the
 # random script's seed, and more environment for the program. SOAK_ENV=GALLIUM_NOOP=1 (Mesa's
 # no-op driver: the program's own work without drawing) is four times faster but only for
@@ -29,7 +31,7 @@ RUN_ENV = VORKATT_HEADLESS=1 SDL_AUDIODRIVER=dummy
 SETTINGS_SHADOWS_OFF = '\010\010\002\012'
 SETTINGS_SHADOWS_ON  = '\010\011\002\012'
 
-.PHONY: all deps build run test check-fresh test-asan asan-run fuzz bench soak clean
+.PHONY: all deps build run install uninstall deb readme-picture test check-fresh test-asan asan-run fuzz bench soak clean
 
 all: build
 
@@ -46,6 +48,35 @@ run: build
 	  exit 1; \
 	fi
 	cd $(BUILD)/run && ../vorkatt $(ARGS)
+
+# The program, the asset tool, the package, the menu entry, the icons, the manual pages and the
+# AppStream file below PREFIX. The list of what was installed is kept as build/installed-files.txt
+# for make uninstall (CMake's own install_manifest.txt is rewritten by every install, the tests'
+# too).
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+	@cp $(BUILD)/install_manifest.txt $(BUILD)/installed-files.txt
+
+uninstall:
+	@[ -f $(BUILD)/installed-files.txt ] || { echo "make uninstall: nothing was installed from $(BUILD)"; exit 1; }
+	@while read -r file || [ -n "$$file" ]; do rm -fv "$$file"; done < $(BUILD)/installed-files.txt
+	@rmdir "$(DESTDIR)$(PREFIX)/share/vorkatt" 2>/dev/null || true
+	@rm -f $(BUILD)/installed-files.txt
+
+# A Debian package of the same files below /usr: build/vorkatt_<version>_<arch>.deb.
+deb: build
+	cd $(BUILD) && cpack -G DEB
+	@ls $(BUILD)/vorkatt_*.deb
+
+# The picture at the top of the README: the tank on the terrain with shadows on, seen from a
+# raised camera, from a scripted run (docs/vorkatt.jpg).
+readme-picture: build
+	@rm -rf $(BUILD)/readme-picture && mkdir -p $(BUILD)/readme-picture
+	@cp $(BUILD)/run/vorkatt.dat $(BUILD)/readme-picture/
+	@printf $(SETTINGS_SHADOWS_ON) > $(BUILD)/readme-picture/settings.dat
+	cd $(BUILD)/readme-picture && $(RUN_ENV) $(XVFB) $(abspath $(BUILD))/vorkatt --frames 260 --frame-ms 12 \
+	  --script $(CURDIR)/docs/readme-picture.script --screenshot picture.png
+	convert $(BUILD)/readme-picture/picture.png -strip -quality 88 docs/vorkatt.jpg
 
 test: build
 	cd $(BUILD) && $(XVFB) ctest --output-on-failure -j $(JOBS)

@@ -3,6 +3,7 @@
 
 #include "app/Camera.h"
 #include "app/CommandLine.h"
+#include "app/DataFolders.h"
 #include "app/GLForm.h"
 #include "app/ScriptedRun.h"
 #include "app/SettingsDialogRun.h"
@@ -30,15 +31,15 @@ void ShowApplicationError(const std::string& text) {
 
 namespace {
 
-bool SettingsFileExists() {
+bool SettingsFileExists(const TDataFolders& folders) {
     std::error_code error;
-    return std::filesystem::exists(SettingsFileName, error);
+    return std::filesystem::exists(folders.SettingsFile, error);
 }
 
 // The main window's whole life; 0 when it ended normally.
-int RunMainWindow(const TCommandLine& line, TScriptedRun& run) {
+int RunMainWindow(const TCommandLine& line, TScriptedRun& run, const TDataFolders& folders) {
     try {
-        TGLForm form(line, run);
+        TGLForm form(line, run, folders);
         return form.Run() ? 0 : 1;
     } catch (const std::exception& error) {
         ShowApplicationError(error.what());
@@ -46,12 +47,12 @@ int RunMainWindow(const TCommandLine& line, TScriptedRun& run) {
     }
 }
 
-int RunGate(const TCommandLine& line, TScriptedRun& run) {
+int RunGate(const TCommandLine& line, TScriptedRun& run, const TDataFolders& folders) {
     // The settings from the file, or the defaults. A file that cannot be read ends the
     // program; it is neither repaired nor rewritten.
-    if (SettingsFileExists()) {
+    if (SettingsFileExists(folders)) {
         try {
-            ReadSettingsFile();
+            ReadSettingsFile(folders.SettingsFile);
         } catch (const std::exception& error) {
             ShowApplicationError(
                 std::string("The settings cannot be read, so the program ends. Correct or delete "
@@ -64,10 +65,11 @@ int RunGate(const TCommandLine& line, TScriptedRun& run) {
     }
     // Straight to the main window, unless the first argument asks for the dialog or
     // there is no settings file (tested again here).
-    if (!line.SettingsFirst && SettingsFileExists())
-        return RunMainWindow(line, run);
+    if (!line.SettingsFirst && SettingsFileExists(folders))
+        return RunMainWindow(line, run, folders);
     // Settings first: the main window only ever runs on settings read from the file.
     TSettingsDialog dialog;
+    dialog.SettingsPath = folders.SettingsFile;
     dialog.FormCreate();
     dialog.ShowSettingsInDialog();
     TModalResult result;
@@ -78,7 +80,7 @@ int RunGate(const TCommandLine& line, TScriptedRun& run) {
         return 1;
     }
     if (result == TModalResult::Ok)
-        return RunMainWindow(line, run);
+        return RunMainWindow(line, run, folders);
     return 0;
 }
 
@@ -104,7 +106,7 @@ int RunVorkatt(const std::vector<std::string>& arguments) {
         return 2;
     }
     PlatformInit(ApplicationTitle());
-    int status = RunGate(line, *run);
+    int status = RunGate(line, *run, FindDataFolders());
 
     run->Stats.CameraRotation = CameraRotation;
     run->Stats.CameraZoom = CameraZoom;

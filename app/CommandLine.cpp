@@ -1,6 +1,8 @@
 // Command-line parsing.
 #include "app/CommandLine.h"
 
+#include "app/DataFolders.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -100,8 +102,8 @@ std::string UsageText() {
 std::string HelpText() {
     return UsageText() +
            "\n"
-           "Vorkatt, a tracked-tank physics demo. It reads vorkatt.dat and settings.dat from the\n"
-           "current folder and writes only settings.dat (and the screenshots you ask for).\n"
+           "Vorkatt, a tracked-tank physics demo. It reads vorkatt.dat and settings.dat and writes\n"
+           "only settings.dat (and the screenshots you ask for); where, see Files below.\n"
            "\n"
            "  -settings           as the first argument: open the settings dialog first\n"
            "                      (it also opens when settings.dat does not exist)\n"
@@ -129,7 +131,9 @@ std::string HelpText() {
            "Keys: Page Up/Down left track, Insert/Delete right track, Home/End turret, Space brake,\n"
            "right mouse button drag orbits the camera, wheel zooms, left mouse button drags a body;\n"
            "p pause, d debug drawing, s shadows, r reset the tank, F5 one physics step while paused,\n"
-           "F12 screenshot (vorkatt-NNNN.png in the current folder), Escape quits.\n"
+           "F12 screenshot (vorkatt-NNNN.png), Escape quits.\n"
+           "\n" +
+           DataFoldersHelp() +
            "\n"
            "Environment: VORKATT_HEADLESS=1 prints message boxes to stderr instead of waiting for a\n"
            "click; VORKATT_DEBUG=1 prints debug lines (loading steps, model textures) to stderr.\n"

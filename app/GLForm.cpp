@@ -49,8 +49,6 @@ constexpr float PhysicsStepSeconds = PhysicsStepMs / 1000.0f;
 constexpr float WorldMin[3] = {-5000.0f, -5000.0f, -5000.0f};
 constexpr float WorldMax[3] = {5000.0f, 5000.0f, 5000.0f};
 
-// The asset package in the current folder.
-constexpr const char* PackageFileName = "vorkatt.dat";
 // The tank's model, a package entry, and where it is put (it starts raised above this point
 // and falls onto the ground).
 constexpr const char* TankModelFileName = "heavy_mbt.3df";
@@ -86,7 +84,8 @@ int MatchingJoystickIndex(const std::string& inputDevice) {
     return -1;
 }
 
-TGLForm::TGLForm(const TCommandLine& commandLine, TScriptedRun& run) : Run_(run) {
+TGLForm::TGLForm(const TCommandLine& commandLine, TScriptedRun& run, const TDataFolders& folders)
+    : Run_(run), Folders_(folders) {
     QuitRequested = false;
     // The light the shadow volumes are cast from.
     ShadowLight = TVector4f{0.0f, 25.0f, 0.0f, 0.0f};
@@ -258,7 +257,7 @@ void TGLForm::GameLoopTimerTimer() {
 void TGLForm::LoadWorld() {
     // The package (a missing one leaves only loose files), then the loading picture.
     Run_.MarkLoadStep("window");
-    PackageFS->OpenPackage(PackageFileName);
+    PackageFS->OpenPackage(Folders_.PackageFile);
     Run_.MarkLoadStep("package");
     PackageFS->LoadTexture("loading", *TextureManager, false);
     // The picture fills the client area and is on the screen before any other texture
@@ -602,7 +601,8 @@ void TGLForm::ShowPicture(bool frame) {
         if (ScreenshotRequested_) {
             ScreenshotRequested_ = false;
             try {
-                const std::filesystem::path path = NextScreenshotPath(std::filesystem::current_path());
+                std::filesystem::create_directories(Folders_.PicturesFolder);
+                const std::filesystem::path path = NextScreenshotPath(Folders_.PicturesFolder);
                 WritePngFile(path, picture);
                 DebugOutput("screenshot: " + path.string());
             } catch (const std::exception& error) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/Camera.h"
+#include "app/DataFolders.h"
 #include "platform/Events.h"
 #include "platform/Window.h"
 #include "render/glTankDrawing.h"
@@ -24,7 +25,7 @@ class TGLForm {
 public:
     // FormCreate. Throws EWindowError or EFontError when the window, a context with the
     // depth and stencil bits the renderer needs, or the font cannot be made.
-    TGLForm(const TCommandLine& commandLine, TScriptedRun& run);
+    TGLForm(const TCommandLine& commandLine, TScriptedRun& run, const TDataFolders& folders);
     // FormDestroy.
     ~TGLForm();
     TGLForm(const TGLForm&) = delete;
@@ -79,6 +80,7 @@ private:
     TWindowFrame WindowFrame() const;
 
     TScriptedRun& Run_;
+    TDataFolders Folders_; // the package read, the folder screenshots go to
     std::unique_ptr<TPlatformWindow> Window_; // the device and rendering contexts
     std::uint64_t PerformanceFrequency_ = 0;
     bool GameLoopTimerEnabled_ = false;

@@ -44,6 +44,12 @@ void WriteSettingsFile(bool fullScreen, bool shadows, bool joystickChosen, const
     } else {
         writer.WriteInteger(DeviceKindKeyboard);
     }
+    // An installed program's settings folder (~/.config/vorkatt) is made when first saved; a
+    // folder that cannot be made is reported by the write below.
+    if (path.has_parent_path()) {
+        std::error_code ignored;
+        std::filesystem::create_directories(path.parent_path(), ignored);
+    }
     WriteFileReplacing(path, writer.Bytes());
 }
 

@@ -4,7 +4,8 @@
 # cache folder outside the clone and made anew when older than a week; every run copies it, puts
 # a clean clone of this checkout's HEAD into the copy and runs `make test` there as root, with
 # proc, sys and dev bound in for Xvfb. Whatever the project needs must come from its own install
-# script: nothing of this machine's packages is visible inside.
+# script: nothing of this machine's packages is visible inside. Then `make deb`, and the package
+# is installed with apt into a second fresh copy, run, checked and removed (scripts/check-deb.sh).
 #
 # Environment: VORKATT_FRESH_CACHE (default /var/cache/vorkatt-fresh), VORKATT_FRESH_MIRROR
 # (default http://deb.debian.org/debian), VORKATT_FRESH_TARGET (the make target run inside,
@@ -115,24 +116,39 @@ stage "copy the root" cp -a "$base" "$root"
 commit=$(git -C "$top" rev-parse --short HEAD)
 stage "clone $commit" git clone --quiet --no-hardlinks "$top" "$root/root/vorkatt"
 
-cp /etc/resolv.conf "$root/etc/resolv.conf"
-mount -t proc proc "$root/proc"
-mount -t sysfs sysfs "$root/sys"
-mount --rbind /dev "$root/dev"
-mount --make-rslave "$root/dev"
-# The downloaded .deb files are kept between runs (they change nothing of what is installed).
-mkdir -p "$cache/apt-archives/partial"
-mount --bind "$cache/apt-archives" "$root/var/cache/apt/archives"
-
-inside() { # the project's make targets as a fresh machine's root user runs them
-    chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
-        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-        bash -c "cd /root/vorkatt && $*"
+# Proc, sys and dev for Xvfb, the name server for apt. The downloaded .deb files are kept
+# between runs (they change nothing of what is installed).
+prepare_root() {
+    cp /etc/resolv.conf "$1/etc/resolv.conf"
+    mount -t proc proc "$1/proc"
+    mount -t sysfs sysfs "$1/sys"
+    mount --rbind /dev "$1/dev"
+    mount --make-rslave "$1/dev"
+    mkdir -p "$cache/apt-archives/partial"
+    mount --bind "$cache/apt-archives" "$1/var/cache/apt/archives"
 }
+as_root_of() { # as_root_of ROOT COMMAND: a fresh machine's root user runs the command there
+    local into=$1
+    shift
+    chroot "$into" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
+        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin bash -c "$*"
+}
+inside() { as_root_of "$root" "cd /root/vorkatt && $*"; }
+prepare_root "$root"
 stage "install the packages (make deps)" inside make deps
 stage "build (make build)" inside make build
 # The tests' output is kept for the summary, which ends the run (printed on the way out).
 status=0
 stage "make $target" inside "make $target" > >(tee "$run/test.log") 2>&1 || status=$?
 wait $! 2>/dev/null || true
+[ "$target" = test ] || exit $status
+
+# The Debian package, installed with apt into a second fresh root that never saw the build.
+stage "make deb" inside make deb
+deb=$(cd "$root/root/vorkatt/build" && ls vorkatt_*.deb | head -n 1)
+root2=$run/install-root
+stage "copy a second root" cp -a "$base" "$root2"
+cp "$root/root/vorkatt/build/$deb" "$root/root/vorkatt/scripts/check-deb.sh" "$root2/tmp/"
+prepare_root "$root2"
+stage "apt-get install ./$deb, run, remove" as_root_of "$root2" "bash /tmp/check-deb.sh /tmp/$deb" || status=1
 exit $status

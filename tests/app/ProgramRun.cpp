@@ -28,8 +28,13 @@ std::string ReadText(const fs::path& path) {
 
 TProgramResult RunProgram(const fs::path& folder, const std::vector<std::string>& arguments,
                           const std::vector<std::string>& environment, int timeoutSeconds) {
+    return RunProgramFile(VORKATT_PROGRAM, folder, arguments, environment, timeoutSeconds);
+}
+
+TProgramResult RunProgramFile(const fs::path& program, const fs::path& folder, const std::vector<std::string>& arguments,
+                              const std::vector<std::string>& environment, int timeoutSeconds) {
     const fs::path out = folder / ".stdout", err = folder / ".stderr";
-    std::vector<std::string> argv = {VORKATT_PROGRAM};
+    std::vector<std::string> argv = {program.string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> pointers;
     for (std::string& argument : argv)

@@ -14,3 +14,8 @@ struct TProgramResult {
 
 TProgramResult RunProgram(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                           const std::vector<std::string>& environment = {}, int timeoutSeconds = 120);
+// The same for another build of the program (an installed copy). Its output goes to .stdout and
+// .stderr in `folder`.
+TProgramResult RunProgramFile(const std::filesystem::path& program, const std::filesystem::path& folder,
+                              const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
+                              int timeoutSeconds = 120);
