@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -177,7 +179,10 @@ TEST_F(SettingsDialogTest, ClosingTheWindowWritesNothing) {
 
 TEST_F(SettingsDialogTest, FailedWriteStillClosesAndLeavesSettingsAsTheyWere) {
     Dialog.FormCreate();
-    Dialog.SettingsPath = Folder / "no such folder" / "settings.dat";
+    // A folder the write cannot make (a file stands where it would be): saving now makes a
+    // missing settings folder, so a merely missing one no longer fails.
+    std::ofstream(Folder / "a file") << "x";
+    Dialog.SettingsPath = Folder / "a file" / "settings.dat";
     Settings.InputDevice = "Before";
     EXPECT_THROW(Dialog.BitBtn1Click(), EFileError);
     EXPECT_EQ(Dialog.ModalResult, TModalResult::Ok);
