@@ -48,7 +48,7 @@ int RunMainWindow(const TCommandLine& line, TScriptedRun& run, const TDataFolder
 }
 
 int RunGate(const TCommandLine& line, TScriptedRun& run, const TDataFolders& folders) {
-    // 1. The settings from the file, or the defaults. A file that cannot be read ends the
+    // The settings from the file, or the defaults. A file that cannot be read ends the
     // program; it is neither repaired nor rewritten.
     if (SettingsFileExists(folders)) {
         try {
@@ -63,11 +63,11 @@ int RunGate(const TCommandLine& line, TScriptedRun& run, const TDataFolders& fol
     } else {
         DefaultSettings();
     }
-    // 2.-4. Straight to the main window, unless the first argument asks for the dialog or
+    // Straight to the main window, unless the first argument asks for the dialog or
     // there is no settings file (tested again here).
     if (!line.SettingsFirst && SettingsFileExists(folders))
         return RunMainWindow(line, run, folders);
-    // 5. Settings first: the main window only ever runs on settings read from the file.
+    // Settings first: the main window only ever runs on settings read from the file.
     TSettingsDialog dialog;
     dialog.SettingsPath = folders.SettingsFile;
     dialog.FormCreate();

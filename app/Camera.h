@@ -5,8 +5,8 @@
 // the sky uses the three rotations alone. Nothing clamps any value.
 #pragma once
 
+#include "base/glMath.h"
 #include "platform/Events.h"
-#include "render/glMath.h"
 
 extern TVector3f CameraRotation; // degrees: x pitch, y yaw, z (never changed after creation)
 extern float CameraZoom;         // along the view axis; the eye is -CameraZoom from the target

@@ -9,6 +9,7 @@
 #include "assets/VirtualFileSystem.h"
 #include "assets/glBinaryModel.h"
 #include "assets/glTextureManager.h"
+#include "base/DebugOutput.h"
 #include "input/ControlInput.h"
 #include "input/Settings.h"
 #include "physics/Terrain.h"
@@ -16,12 +17,12 @@
 #include "physics/TrackedTank.h"
 #include "platform/BitmapFont.h"
 #include "platform/Clock.h"
-#include "platform/Environment.h"
 #include "platform/Joystick.h"
 #include "platform/Keyboard.h"
 #include "platform/Platform.h"
 #include "platform/Screenshot.h"
 #include "platform/physics/Newton.h"
+#include "render/glDebugDraw.h"
 #include "render/glFrustum.h"
 #include "render/glOctree.h"
 #include "render/glOverlay.h"
@@ -86,17 +87,17 @@ int MatchingJoystickIndex(const std::string& inputDevice) {
 TGLForm::TGLForm(const TCommandLine& commandLine, TScriptedRun& run, const TDataFolders& folders)
     : Run_(run), Folders_(folders) {
     QuitRequested = false;
-    // 1. The light the shadow volumes are cast from.
+    // The light the shadow volumes are cast from.
     ShadowLight = TVector4f{0.0f, 25.0f, 0.0f, 0.0f};
-    // 2.-3. "-fullscreen" holds for this run only; the settings file is not changed.
+    // "-fullscreen" holds for this run only; the settings file is not changed.
     if (commandLine.FullScreen)
         Settings.FullScreen = true;
-    // 4. The performance counter's frequency, read once.
+    // The performance counter's frequency, read once.
     PerformanceFrequency_ = PerformanceFrequency();
-    // 5. The camera's start.
+    // The camera's start.
     CameraRotation = TVector3f{45.0f, 45.0f, 0.0f};
 
-    // 6.-9. The window with its double-buffered context, 24 depth and 8 stencil bits (the
+    // The window with its double-buffered context, 24 depth and 8 stencil bits (the
     // shadow passes need the stencil), made current.
     TWindowOptions options;
     options.Title = MainWindowCaption();
@@ -109,7 +110,7 @@ TGLForm::TGLForm(const TCommandLine& commandLine, TScriptedRun& run, const TData
     if (const GLubyte* renderer = glGetString(GL_RENDERER))
         Run_.Stats.GLRenderer = reinterpret_cast<const char*>(renderer);
 
-    // 10. Initial GL state. The light's position is given while the model-view matrix is the
+    // Initial GL state. The light's position is given while the model-view matrix is the
     // identity, so it sits at the eye and moves with the camera.
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -125,36 +126,37 @@ TGLForm::TGLForm(const TCommandLine& commandLine, TScriptedRun& run, const TData
     glLightfv(GL_LIGHT0, GL_AMBIENT, lightAmbient);
     glLightfv(GL_LIGHT0, GL_DIFFUSE, lightDiffuse);
     glEnable(GL_COLOR_MATERIAL);
-    // 11. The overlay's font.
+    // The overlay's font.
     BuildFont(FindFontFile(DejaVuSans));
-    // 12.
     glDisable(GL_TEXTURE_2D);
 
-    // 13. The physics world; no step it is given is longer than 1/60 s (ours are 12 ms).
+    // The physics world; no step it is given is longer than 1/60 s (ours are 12 ms).
     PhysicsWorld = NewtonCreate(nullptr, nullptr);
     NewtonSetMinimumFrameRate(PhysicsWorld, 60.0f);
-    // 14. The texture registry, which models register their textures with too.
+    // The texture registry, which models register their textures with too.
     TextureManager = new TTextureManager();
     ModelTextureManager = TextureManager;
-    // 15. Model textures that are not registered yet are looked for beside the program.
+    // Model textures that are not registered yet are looked for beside the program.
     ModelTexturePath = ProgramFolder();
-    // 16. The package reader; loading opens it.
+    // The package reader; loading opens it.
     PackageFS = new TVirtualFileSystem();
 
-    // 17. Arm the one-shot timer; it fires once the message loop has shown the window.
+    // Arm the one-shot timer; it fires once the message loop has shown the window.
     GameLoopTimerEnabled_ = true;
-    // 18. No waiting for the display's retrace; a driver without the call simply keeps its own.
+    // No waiting for the display's retrace; a driver without the call simply keeps its own.
     Window_->SetSwapInterval(0);
 }
 
 TGLForm::~TGLForm() {
-    // 1. The octree (its display lists stay with the context).
+    // The octree (its display lists stay with the context).
     delete TerrainOctree;
     TerrainOctree = nullptr;
-    // 2. The tanks (tracks, hinges, model and lists); their bodies stay with the world.
+    // The tanks' drawings (lists and shadow volumes), then the tanks (tracks, hinges and
+    // model); their bodies stay with the world.
+    TankDrawings_.clear();
     Tanks.clear();
 
-    // 3. The texture manager (its textures go while the context is still current), then
+    // The texture manager (its textures go while the context is still current), then
     // the package reader.
     ModelTextureManager = nullptr;
     delete TextureManager;
@@ -162,16 +164,16 @@ TGLForm::~TGLForm() {
     delete PackageFS;
     PackageFS = nullptr;
 
-    // 4. The physics world, with every body, collision and joint still in it (the joints'
+    // The physics world, with every body, collision and joint still in it (the joints'
     // destructor callbacks run).
     if (PhysicsWorld != nullptr) {
         NewtonDestroy(PhysicsWorld);
         PhysicsWorld = nullptr;
     }
 
-    // 5.-6. Release the rendering and device contexts (the display lists go with them).
+    // Release the rendering and device contexts (the display lists go with them).
     Window_.reset();
-    // 7. The joystick, then the joystick library.
+    // The joystick, then the joystick library.
     if (OpenJoystick != nullptr) {
         JoystickClose(OpenJoystick);
         OpenJoystick = nullptr;
@@ -242,7 +244,7 @@ void TGLForm::FormClose() {
 }
 
 void TGLForm::GameLoopTimerTimer() {
-    // 1. The timer never fires again, so a failed step is not retried.
+    // The timer never fires again, so a failed step is not retried.
     GameLoopTimerEnabled_ = false;
     try {
         LoadWorld();
@@ -254,62 +256,68 @@ void TGLForm::GameLoopTimerTimer() {
 }
 
 void TGLForm::LoadWorld() {
-    // 2.-3. The package (a missing one leaves only loose files), then the loading picture.
+    // The package (a missing one leaves only loose files), then the loading picture.
     Run_.MarkLoadStep("window");
     PackageFS->OpenPackage(Folders_.PackageFile);
     Run_.MarkLoadStep("package");
     PackageFS->LoadTexture("loading", *TextureManager, false);
-    // 4. The picture fills the client area and is on the screen before any other texture
+    // The picture fills the client area and is on the screen before any other texture
     // is read. The projection stays orthographic and lighting off until the first frame.
     DrawLoadingScreen();
     DebugOutput("loading: loading picture shown");
     Run_.MarkLoadStep("loading picture");
-    // 5. The world's textures; one that is missing is simply not there.
+    // The world's textures; one that is missing is simply not there.
     for (const char* name : WorldTextures)
         PackageFS->LoadTexture(name, *TextureManager, false);
     DebugOutput("loading: textures loaded");
     Run_.MarkLoadStep("textures");
 
-    // 6.-7. The terrain's triangles and its static body, at the origin.
+    // The terrain's triangles and its static body, at the origin.
     BuildTerrain(HeightmapFileName, [this](const char* step) { Run_.MarkLoadStep(step); });
     const TMatrix4f identity = MatrixIdentity();
     NewtonBodySetMatrix(TerrainBody, identity.data());
-    // 8. The octree over the terrain's triangles, in the cube that encloses them.
+    // The octree over the terrain's triangles, in the cube that encloses them.
     TerrainOctree = new TOctree();
     OctreeMaxDepth = TerrainOctreeMaxDepth;
     TerrainOctree->ComputeBounds(TerrainTriangles);
     TerrainOctree->Build(TerrainTriangles.data(), TerrainTriangles.size(), TerrainOctree->Center,
                          TerrainOctree->Width);
     Run_.MarkLoadStep("octree");
-    // 9. The sky sphere's list (its texture is loaded).
+    // The sky sphere's list (its texture is loaded).
     BuildSkySphereList();
     Run_.MarkLoadStep("sky");
 
-    // 10.-11. The world's box and the material groups (the tank's is made before the tank).
+    // The world's box and the material groups (the tank's is made before the tank).
     NewtonSetWorldSize(PhysicsWorld, WorldMin, WorldMax);
     DefaultMaterialGroup = NewtonMaterialGetDefaultGroupID(PhysicsWorld);
     TankMaterialGroup = NewtonMaterialCreateGroupID(PhysicsWorld);
 
-    // 12. The tank.
+    // The tank.
+    TankDrawings_.clear();
     Tanks.clear();
     Tanks.push_back(std::make_unique<TTrackedTank>(TankModelFileName, TankStartPosition));
+    // The first tank's tracks weigh less than its hull, which keeps them on the ground; its
+    // contacts are the debug view's markers.
+    Tanks[0]->LeftTrack->Gravity = Tanks[0]->RightTrack->Gravity = TrackGravity;
+    Tanks[0]->ContactSink = &DebugContacts;
+    TankDrawings_.push_back(std::make_unique<TTankDrawing>(*Tanks[0], ShadowLight));
     Run_.MarkLoadStep("tank");
 
-    // 13. The first frame owes the physics only the time since the end of loading.
+    // The first frame owes the physics only the time since the end of loading.
     FollowedTank = 0;
     LastFrameTime = TimeGetTime();
     PhysicsClock = 0.0f;
 
-    // 14. The terrain body into the default material group, which the tank's material pairs
+    // The terrain body into the default material group, which the tank's material pairs
     // refer to.
     NewtonBodySetMaterialGroupID(TerrainBody, NewtonMaterialGetDefaultGroupID(PhysicsWorld));
 
-    // 15.-16. The exact solver and friction models, and the world's box once more.
+    // The exact solver and friction models, and the world's box once more.
     NewtonSetSolverModel(PhysicsWorld, 0);
     NewtonSetFrictionModel(PhysicsWorld, 0);
     NewtonSetWorldSize(PhysicsWorld, WorldMin, WorldMax);
 
-    // 17. The joystick named in the settings, letter case ignored; the library stays running
+    // The joystick named in the settings, letter case ignored; the library stays running
     // until the window is destroyed. With the keyboard or no match nothing is opened.
     JoystickStarted_ = JoystickInit();
     if (JoystickStarted_) {
@@ -341,7 +349,7 @@ void TGLForm::DrawLoadingScreen() {
 }
 
 void TGLForm::RunFrameLoop() {
-    // 18. One frame, then all pending events, until a close request handled there.
+    // One frame, then all pending events, until a close request handled there.
     const TFormEvents events = Handlers();
     int clientLeft = 0, clientTop = 0;
     while (true) {
@@ -363,20 +371,19 @@ void TGLForm::RunFrameLoop() {
 }
 
 void TGLForm::RenderFrame() {
-    // 1. Every tank's shadow volumes, also with shadows off.
-    for (const auto& tank : Tanks)
-        tank->UpdateShadowVolumes();
+    // Every tank's shadow volumes, also with shadows off.
+    for (const auto& tank : TankDrawings_)
+        tank->UpdateShadowVolumes(ShadowLight);
 
-    // 2.
     const std::uint64_t t0 = PerformanceCounter();
 
-    // 3. The physics clock. A pause owes nothing, and leaving it causes no burst of steps.
+    // The physics clock. A pause owes nothing, and leaving it causes no burst of steps.
     const std::optional<float> fixedMs = Run_.FixedFrameMs();
     if (!PhysicsPaused)
         OweFrameTime(PhysicsClock, fixedMs ? *fixedMs : static_cast<float>(TimeGetTime() - LastFrameTime));
     LastFrameTime = TimeGetTime();
 
-    // 4. The projection for the client size read anew (a resized window is followed at
+    // The projection for the client size read anew (a resized window is followed at
     // once). A client area of no height keeps its width as the aspect.
     int width = 0, height = 0;
     Window_->ClientSize(width, height);
@@ -385,24 +392,22 @@ void TGLForm::RenderFrame() {
     glViewport(0, 0, width, height);
     gluPerspective(FieldOfViewDegrees, static_cast<double>(width) / std::max(height, 1), NearPlane, FarPlane);
 
-    // 5.-7.
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     FollowedTank = 0;
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 
-    // 8. The sky, turned by the camera's three rotations only.
+    // The sky, turned by the camera's three rotations only.
     RenderSky(CameraRotation);
 
-    // 9. The camera.
+    // The camera.
     glTranslatef(0.0f, 0.0f, CameraZoom);
     glRotatef(CameraRotation.x, 1.0f, 0.0f, 0.0f);
     glRotatef(CameraRotation.y, 0.0f, 1.0f, 0.0f);
     glRotatef(CameraRotation.z, 0.0f, 0.0f, 1.0f);
-    // 10.
     glEnable(GL_LIGHTING);
 
-    // 11. Follow the hull of Tanks[FollowedTank]: the camera orbits the hull's origin. Without
+    // Follow the hull of Tanks[FollowedTank]: the camera orbits the hull's origin. Without
     // a tank nothing moves and CameraTarget keeps its value.
     if (FollowedTank >= 0 && static_cast<std::size_t>(FollowedTank) < Tanks.size()) {
         TMatrix4f hull;
@@ -411,43 +416,32 @@ void TGLForm::RenderFrame() {
         CameraTarget = {hull[12], hull[13], hull[14]};
     }
 
-    // 12. The frustum for this camera, in world coordinates.
+    // The frustum for this camera, in world coordinates.
     ViewFrustum.Update();
 
-    // 13. The scene, with Settings.Shadows read every frame.
+    // The scene, with Settings.Shadows read every frame.
     if (Settings.Shadows)
-        RenderShadowPath(RenderScene, [] {
-            for (const auto& tank : Tanks)
-                tank->RenderShadowVolumes();
-        });
+        RenderShadowPath([this](bool lit) { RenderScene(lit, TankDrawings_); },
+                         [this] {
+                             for (const auto& tank : TankDrawings_)
+                                 tank->RenderShadowVolumes();
+                         });
     else
-        RenderScene(true);
+        RenderScene(true, TankDrawings_);
     Run_.Stats.TerrainTriangles = TerrainTrianglesDrawn;
 
-    // 14.
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
     glColor3f(1.0f, 1.0f, 1.0f);
 
-    // 15. Debug drawing: the collision outlines of every body in white, then every contact
+    // Debug drawing: the collision outlines of every body in white, then every contact
     // marker, red at the point to blue two units along the normal.
     if (DebugDraw) {
-        glBegin(GL_LINES);
-        NewtonWorldForEachBodyDo(PhysicsWorld, DebugDrawBodyCallback);
-        glEnd();
-        for (const TDebugContact& contact : DebugContacts) {
-            glBegin(GL_LINES);
-            glColor3f(1.0f, 0.0f, 0.0f);
-            glVertex3f(contact.Position.x, contact.Position.y, contact.Position.z);
-            glColor3f(0.0f, 0.0f, 1.0f);
-            glVertex3f(contact.Position.x + 2.0f * contact.Normal.x,
-                       contact.Position.y + 2.0f * contact.Normal.y,
-                       contact.Position.z + 2.0f * contact.Normal.z);
-            glEnd();
-        }
+        DrawBodyOutlines(PhysicsWorld);
+        DrawContactMarkers(DebugContacts);
     }
 
-    // 16.-17. The overlay, between pushed and popped matrices.
+    // The overlay, between pushed and popped matrices.
     glColor3f(1.0f, 1.0f, 1.0f);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
@@ -459,30 +453,50 @@ void TGLForm::RenderFrame() {
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
 
-    // 18.-19.
     glEnable(GL_LIGHTING);
     ShowPicture(true);
 
-    // 20. The markers drawn were those of the previous frame's steps.
+    // The markers drawn were those of the previous frame's steps.
     DebugContacts.clear();
 
-    // 21. Pay the physics debt in fixed steps; the rest carries over.
+    // Pay the physics debt in fixed steps; the rest carries over.
     if (!PhysicsPaused)
         PayPhysicsClock(PhysicsClock, [this] { StepPhysics(); });
 
-    // 22. This frame's own work in hundredths of a second.
+    // This frame's own work in hundredths of a second.
     const std::uint64_t t1 = PerformanceCounter();
     ControlDt = fixedMs ? *fixedMs / 10.0f
                         : static_cast<float>(static_cast<double>(t1 - t0) / PerformanceFrequency_ * 100.0);
 
-    // 23. The key table, once per frame.
+    // The key table, once per frame.
     ReadKeyTable(KeyDown);
     Run_.AddHeldKeys(KeyDown);
 
-    // 24. The controls, for the next frame's steps.
+    // The controls, for the next frame's steps.
     if (FollowedTank >= 0 && static_cast<std::size_t>(FollowedTank) < Tanks.size())
-        PollControls(*Tanks[FollowedTank], ControlDt, ToggleButtons_);
+        ApplyControls(*Tanks[FollowedTank],
+                      MapControls(KeyDown, SampleJoystick(OpenJoystick), Settings, ControlDt, ToggleButtons_));
     RecordTankStats();
+}
+
+void TGLForm::ApplyControls(TTrackedTank& tank, const TControlCommands& commands) {
+    tank.LeftTrack->Speed = commands.LeftSpeed;
+    tank.RightTrack->Speed = commands.RightSpeed;
+    tank.Brake = commands.Brake;
+    // One step at a time, so the angle and the zoom round as they always have.
+    if (tank.TurretJoint != nullptr)
+        for (float step : commands.TurretSteps)
+            tank.TurretJoint->TargetAngle += step;
+    for (float step : commands.ZoomSteps)
+        CameraZoom += step;
+    if (commands.RotationChange.x != 0.0f)
+        CameraRotation.x += commands.RotationChange.x;
+    if (commands.RotationChange.y != 0.0f)
+        CameraRotation.y += commands.RotationChange.y;
+    if (commands.ToggleDebugDraw)
+        DebugDraw = !DebugDraw;
+    if (commands.TogglePause)
+        PhysicsPaused = !PhysicsPaused;
 }
 
 void TGLForm::RenderOverlay() {

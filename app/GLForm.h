@@ -10,13 +10,17 @@
 #include "input/ControlInput.h"
 #include "platform/Events.h"
 #include "platform/Window.h"
+#include "render/glTankDrawing.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct TCommandLine;
+struct TControlCommands;
 class TScriptedRun;
+class TTrackedTank;
 
 class TGLForm {
 public:
@@ -69,6 +73,8 @@ private:
     // it. frame: a frame of the loop (not the loading picture).
     void ShowPicture(bool frame);
     void StepPhysics();
+    // This frame's control commands to the followed tank, the camera and the switches.
+    void ApplyControls(TTrackedTank& tank, const TControlCommands& commands);
     // The followed tank's figures for --stats: its state now and one sample of the trace.
     void RecordTankStats();
     TFormEvents Handlers();
@@ -83,6 +89,8 @@ private:
     bool ScreenshotRequested_ = false; // F12: save the next picture drawn
     bool JoystickStarted_ = false;
     TToggleButtons ToggleButtons_; // the joystick's toggle buttons at the previous frame
+    // The tanks' drawings, Tanks' order; freed before the tanks, while the context is current.
+    std::vector<std::unique_ptr<TTankDrawing>> TankDrawings_;
 };
 
 // The joystick to open for a device name: the first attached one whose name equals it with

@@ -7,8 +7,8 @@
 // between frames, the callback runs inside the physics steps, all on one thread.
 #pragma once
 
+#include "base/glMath.h"
 #include "platform/Events.h"
-#include "render/glMath.h"
 
 struct NewtonBody;
 

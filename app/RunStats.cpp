@@ -1,7 +1,7 @@
 // Run figures as JSON with nlohmann-json.
 #include "app/RunStats.h"
 
-#include "assets/FileBytes.h"
+#include "base/FileBytes.h"
 
 #include <nlohmann/json.hpp>
 

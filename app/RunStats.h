@@ -3,7 +3,7 @@
 // when a tank exists, the tank's.
 #pragma once
 
-#include "render/glMath.h"
+#include "base/glMath.h"
 
 #include <array>
 #include <cstdint>

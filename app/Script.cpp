@@ -1,8 +1,8 @@
 // The script reader.
 #include "app/Script.h"
 
-#include "assets/FileBytes.h"
-#include "assets/Windows1252.h"
+#include "base/FileBytes.h"
+#include "base/Windows1252.h"
 #include "platform/Keyboard.h"
 
 #include <algorithm>

@@ -14,4 +14,5 @@ int DefaultMaterialGroup = 0;
 int TankMaterialGroup = 0;
 float PhysicsClock = 0.0f;
 std::uint32_t LastFrameTime = 0;
+std::vector<std::unique_ptr<TTrackedTank>> Tanks;
 std::vector<TDebugContact> DebugContacts;

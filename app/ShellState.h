@@ -4,8 +4,9 @@
 // the one thread.
 #pragma once
 
+#include "base/glMath.h"
+#include "physics/TrackedTank.h"
 #include "platform/Keyboard.h"
-#include "render/glMath.h"
 
 #include <cstdint>
 #include <vector>
@@ -34,12 +35,12 @@ constexpr float PhysicsStepMs = 12.0f;
 extern float PhysicsClock;
 extern std::uint32_t LastFrameTime; // TimeGetTime() at the previous frame (first: end of loading)
 
-// A contact point recorded by the track contact callback during the physics steps; drawn as
-// a red-to-blue line when DebugDraw is on, and emptied every frame after drawing.
-struct TDebugContact {
-    TVector3f Position; // world contact point
-    TVector3f Normal;   // contact normal
-};
+// The tanks of the world; the loading sequence stores the one tank at index 0. The main window
+// frees them before the physics world.
+extern std::vector<std::unique_ptr<TTrackedTank>> Tanks;
+
+// The first tank's track contacts, its ContactSink: drawn as red-to-blue lines when DebugDraw
+// is on, and emptied every frame after drawing.
 extern std::vector<TDebugContact> DebugContacts;
 
 // The most one frame adds to the debt, in ms. After a stall (a suspended laptop, a debugger)

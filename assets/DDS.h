@@ -5,7 +5,7 @@
 #pragma once
 
 #include "assets/DecodedImage.h"
-#include "assets/MemoryStream.h"
+#include "base/MemoryStream.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,8 +1,8 @@
 // Tagged value reader and writer.
 #include "assets/TaggedValues.h"
 
-#include "assets/FileBytes.h"
-#include "assets/Windows1252.h"
+#include "base/FileBytes.h"
+#include "base/Windows1252.h"
 
 #include <bit>
 #include <cstdio>

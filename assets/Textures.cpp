@@ -3,12 +3,12 @@
 
 #include "assets/BmpDecoder.h"
 #include "assets/DDS.h"
-#include "assets/FileBytes.h"
 #include "assets/JpegDecoder.h"
 #include "assets/PngDecoder.h"
 #include "assets/TgaDecoder.h"
 #include "assets/glTextureManager.h"
-#include "platform/Environment.h"
+#include "base/DebugOutput.h"
+#include "base/FileBytes.h"
 #include "platform/MessageBox.h"
 
 #include <GL/glext.h>

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "assets/DecodedImage.h"
-#include "assets/MemoryStream.h"
+#include "base/MemoryStream.h"
 
 #include <GL/gl.h>
 

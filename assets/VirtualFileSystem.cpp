@@ -4,7 +4,7 @@
 #include "assets/TaggedValues.h"
 #include "assets/Textures.h"
 #include "assets/glTextureManager.h"
-#include "platform/Environment.h"
+#include "base/DebugOutput.h"
 
 #include <cerrno>
 #include <cstring>

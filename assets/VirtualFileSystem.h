@@ -10,7 +10,7 @@
 // directory order wins. The package is never written.
 #pragma once
 
-#include "assets/MemoryStream.h"
+#include "base/MemoryStream.h"
 
 #include <cstdint>
 #include <filesystem>

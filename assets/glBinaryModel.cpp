@@ -4,7 +4,7 @@
 #include "assets/TaggedValues.h"
 #include "assets/VirtualFileSystem.h"
 #include "assets/glTextureManager.h"
-#include "platform/Environment.h"
+#include "base/DebugOutput.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>

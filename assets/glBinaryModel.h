@@ -22,8 +22,8 @@
 // (drawing uses the last material for it), any other bad count or index is a read error.
 #pragma once
 
-#include "assets/MemoryStream.h"
-#include "render/glMath.h"
+#include "base/MemoryStream.h"
+#include "base/glMath.h"
 
 #include <array>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // (once, at load), updating all of them for a moving tank (every frame it moves) and for a
 // resting one (every frame it does not), with the volumes' sizes. The GL side is measured
 // in the whole frame (bench_frame_loop, shadows on against off).
-#include "assets/FileBytes.h"
 #include "assets/glBinaryModel.h"
+#include "base/FileBytes.h"
 #include "physics/TrackedTank.h"
 #include "render/glShadowVolumes.h"
 

@@ -1,35 +1,27 @@
 // Control input (see ControlInput.h).
 #include "input/ControlInput.h"
 
-#include "app/Camera.h"
-#include "app/ShellState.h"
 #include "input/Settings.h"
-#include "physics/TrackedTank.h"
 #include "platform/Joystick.h"
-#include "platform/Keyboard.h"
-
-#include <cstdint>
 
 namespace {
 
-// The open joystick's state, centred and released for an index it does not have (the joystick
-// library itself does not check a negative index) or when none is open.
-std::int32_t Axis(int index) {
-    if (OpenJoystick == nullptr || index < 0 || index >= JoystickNumAxes(OpenJoystick))
+// The state's value at an index it has; centred or released for any other (-1 included).
+std::int32_t Axis(const TJoystickState& joystick, int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= joystick.Axes.size())
         return 0;
-    return JoystickGetAxis(OpenJoystick, index);
+    return joystick.Axes[static_cast<std::size_t>(index)];
 }
 
-bool Button(int index) {
-    if (OpenJoystick == nullptr || index < 0 || index >= JoystickNumButtons(OpenJoystick))
-        return false;
-    return JoystickGetButton(OpenJoystick, index) == 1;
+bool Button(const TJoystickState& joystick, int index) {
+    return index >= 0 && static_cast<std::size_t>(index) < joystick.Buttons.size() &&
+           joystick.Buttons[static_cast<std::size_t>(index)];
 }
 
-std::uint8_t Hat(int index) {
-    if (OpenJoystick == nullptr || index < 0 || index >= JoystickNumHats(OpenJoystick))
+std::uint8_t Hat(const TJoystickState& joystick, int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= joystick.Hats.size())
         return JoystickHatCentered;
-    return JoystickGetHat(OpenJoystick, index);
+    return joystick.Hats[static_cast<std::size_t>(index)];
 }
 
 float TrackSpeed(std::int32_t command) {
@@ -40,61 +32,70 @@ float TrackSpeed(std::int32_t command) {
 
 } // namespace
 
-void PollControls(TTrackedTank& tank, float dt, TToggleButtons& toggles) {
+TControlCommands MapControls(const TKeyTable& keyDown, const TJoystickState& joystick, const TSettings& settings,
+                             float dt, TToggleButtons& held) {
+    TControlCommands commands;
     const float turretStep = TurretRatePerHundredth * dt;
-    float* targetAngle = tank.TurretJoint != nullptr ? &tank.TurretJoint->TargetAngle : nullptr;
-    const auto turnTurret = [targetAngle](float step) {
-        if (targetAngle != nullptr)
-            *targetAngle += step;
-    };
 
     // The joystick.
-    if (OpenJoystick != nullptr)
-        JoystickUpdate();
-    if (Button(Settings.TurretLeftButton))
-        turnTurret(-turretStep);
-    if (Button(Settings.TurretRightButton))
-        turnTurret(turretStep);
+    if (Button(joystick, settings.TurretLeftButton))
+        commands.TurretSteps.push_back(-turretStep);
+    if (Button(joystick, settings.TurretRightButton))
+        commands.TurretSteps.push_back(turretStep);
     // Negated into 32 bits: pushing forward gives a negative axis value and a positive command,
     // and -32768 becomes 32768.
-    std::int32_t left = -Axis(Settings.TrackLeftAxis);
-    std::int32_t right = -Axis(Settings.TrackRightAxis);
-    const bool debugButton = Button(1), pauseButton = Button(2);
-    if (debugButton && !toggles.DebugDrawHeld)
-        DebugDraw = !DebugDraw;
-    if (pauseButton && !toggles.PauseHeld)
-        PhysicsPaused = !PhysicsPaused;
-    toggles.DebugDrawHeld = debugButton;
-    toggles.PauseHeld = pauseButton;
-    if (Button(6))
-        CameraZoom += ZoomRatePerHundredth * dt;
-    if (Button(7))
-        CameraZoom -= ZoomRatePerHundredth * dt;
+    std::int32_t left = -Axis(joystick, settings.TrackLeftAxis);
+    std::int32_t right = -Axis(joystick, settings.TrackRightAxis);
+    const bool debugButton = Button(joystick, 1), pauseButton = Button(joystick, 2);
+    commands.ToggleDebugDraw = debugButton && !held.DebugDrawHeld;
+    commands.TogglePause = pauseButton && !held.PauseHeld;
+    held.DebugDrawHeld = debugButton;
+    held.PauseHeld = pauseButton;
+    if (Button(joystick, 6))
+        commands.ZoomSteps.push_back(ZoomRatePerHundredth * dt);
+    if (Button(joystick, 7))
+        commands.ZoomSteps.push_back(-(ZoomRatePerHundredth * dt));
     // Diagonal hat positions match none of the four.
-    if (Hat(0) == JoystickHatLeft)
-        CameraRotation.y += HatDegreesPerHundredth * dt;
-    if (Hat(0) == JoystickHatRight)
-        CameraRotation.y -= HatDegreesPerHundredth * dt;
-    if (Hat(0) == JoystickHatUp)
-        CameraRotation.x += HatDegreesPerHundredth * dt;
-    if (Hat(0) == JoystickHatDown)
-        CameraRotation.x -= HatDegreesPerHundredth * dt;
+    const std::uint8_t hat = Hat(joystick, 0);
+    if (hat == JoystickHatLeft)
+        commands.RotationChange.y = HatDegreesPerHundredth * dt;
+    if (hat == JoystickHatRight)
+        commands.RotationChange.y = -(HatDegreesPerHundredth * dt);
+    if (hat == JoystickHatUp)
+        commands.RotationChange.x = HatDegreesPerHundredth * dt;
+    if (hat == JoystickHatDown)
+        commands.RotationChange.x = -(HatDegreesPerHundredth * dt);
 
     // The keyboard, whose track keys replace the axes.
-    if (KeyDown[VK_HOME])
-        turnTurret(turretStep);
-    if (KeyDown[VK_END])
-        turnTurret(-turretStep);
-    if (KeyDown[VK_INSERT])
+    if (keyDown[VK_HOME])
+        commands.TurretSteps.push_back(turretStep);
+    if (keyDown[VK_END])
+        commands.TurretSteps.push_back(-turretStep);
+    if (keyDown[VK_INSERT])
         right = TrackKeyCommand;
-    if (KeyDown[VK_DELETE])
+    if (keyDown[VK_DELETE])
         right = -TrackKeyCommand;
-    if (KeyDown[VK_PRIOR])
+    if (keyDown[VK_PRIOR])
         left = TrackKeyCommand;
-    if (KeyDown[VK_NEXT])
+    if (keyDown[VK_NEXT])
         left = -TrackKeyCommand;
 
-    tank.LeftTrack->Speed = TrackSpeed(left);
-    tank.RightTrack->Speed = TrackSpeed(right);
-    tank.Brake = KeyDown[VK_SPACE];
+    commands.LeftSpeed = TrackSpeed(left);
+    commands.RightSpeed = TrackSpeed(right);
+    commands.Brake = keyDown[VK_SPACE];
+    return commands;
+}
+
+TJoystickState SampleJoystick(TJoystick* joystick) {
+    TJoystickState state;
+    if (joystick == nullptr)
+        return state;
+    JoystickUpdate();
+    for (int i = 0, count = JoystickNumAxes(joystick); i < count; ++i)
+        state.Axes.push_back(JoystickGetAxis(joystick, i));
+    for (int i = 0, count = JoystickNumButtons(joystick); i < count; ++i)
+        state.Buttons.push_back(JoystickGetButton(joystick, i) == 1);
+    for (int i = 0, count = JoystickNumHats(joystick); i < count; ++i)
+        state.Hats.push_back(JoystickGetHat(joystick, i));
+    return state;
 }

@@ -1,7 +1,9 @@
-// Control input: the keyboard and the opened joystick become the followed tank's commands (two
-// track speeds, the turret's target angle, the brake) and camera and display changes. Both
-// devices are read every frame; the keyboard works whatever device the settings name, and
-// without an opened joystick only the keyboard acts.
+// Control input: the key table and the joystick's state become the followed tank's commands
+// (two track speeds, steps of the turret's target angle, the brake), camera changes and the
+// display toggles. MapControls is a pure function of what it is handed; the program samples
+// the devices once per frame (SampleJoystick) and applies the result. Both devices count every
+// frame; the keyboard works whatever device the settings name, and without an opened joystick
+// only the keyboard acts.
 //
 // Keys (virtual-key codes): Page Up / Page Down the left track, Insert / Delete the right
 // track, Home / End the turret (Home increases the target angle), Space the brake. A held
@@ -14,7 +16,14 @@
 // does not have, -1 included, reads as centred or released.
 #pragma once
 
-class TTrackedTank;
+#include "base/glMath.h"
+#include "platform/Keyboard.h"
+
+#include <cstdint>
+#include <vector>
+
+struct TJoystick;
+struct TSettings;
 
 constexpr float TurretRatePerHundredth = 0.009f; // radians of target angle per hundredth of a second
 constexpr float TrackSpeedPerCommand = 0.0006f;  // track speed per unit of axis command
@@ -23,16 +32,40 @@ constexpr int TrackKeyCommand = 32000;           // what a held track key stands
 constexpr float ZoomRatePerHundredth = 2.5f;     // joystick buttons 6 and 7
 constexpr float HatDegreesPerHundredth = 1.0f;   // joystick hat
 
-// Joystick buttons 1 and 2 as the previous call saw them. A toggle happens on the call that
-// first sees its button down, not on every call while it is held: at one call per frame a
-// press lasts several frames, and the state after it would be a coin toss.
+// The opened joystick's axes, buttons and hats as read this frame; empty when none is open.
+struct TJoystickState {
+    std::vector<std::int16_t> Axes;
+    std::vector<bool> Buttons;
+    std::vector<std::uint8_t> Hats;
+};
+
+// What one frame's input asks for.
+struct TControlCommands {
+    float LeftSpeed = 0, RightSpeed = 0; // the tracks' commands, set (not added) every frame
+    bool Brake = false;
+    // Radians to add to the turret's target angle, one after the other in this order: the
+    // joystick's buttons, then Home and End (applied one by one, so the angle rounds as it
+    // always has).
+    std::vector<float> TurretSteps;
+    // Added to the camera's zoom one after the other (button 6, then 7).
+    std::vector<float> ZoomSteps;
+    TVector3f RotationChange{0, 0, 0}; // degrees added to the camera's rotation (the hat)
+    bool ToggleDebugDraw = false;      // joystick button 1 pressed (once per press)
+    bool TogglePause = false;          // joystick button 2 pressed (once per press)
+};
+
+// Joystick buttons 1 and 2 as the previous frame saw them. A toggle happens in the frame that
+// first sees its button down, not in every frame while it is held: a press lasts several
+// frames, and the state after it would be a coin toss.
 struct TToggleButtons {
     bool DebugDrawHeld = false; // button 1
     bool PauseHeld = false;     // button 2
 };
 
-// Reads KeyDown and OpenJoystick and applies them to the tank, the camera and the display
-// switches. dt: the frame's own work time in hundredths of a second. The track speeds and
-// the brake are set (not accumulated) on every call. `toggles` belongs to the caller and is
-// handed to every call.
-void PollControls(TTrackedTank& tank, float dt, TToggleButtons& toggles);
+// The devices' state to commands. dt: the frame's own work time in hundredths of a second.
+// `held` belongs to the caller, is handed to every call and is updated by it.
+TControlCommands MapControls(const TKeyTable& keyDown, const TJoystickState& joystick, const TSettings& settings,
+                             float dt, TToggleButtons& held);
+
+// Reads the joystick's current state (JoystickUpdate first); an empty state for nullptr.
+TJoystickState SampleJoystick(TJoystick* joystick);

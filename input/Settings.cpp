@@ -1,8 +1,8 @@
 // The settings record and "settings.dat".
 #include "input/Settings.h"
 
-#include "assets/FileBytes.h"
 #include "assets/TaggedValues.h"
+#include "base/FileBytes.h"
 #include "platform/Joystick.h"
 
 TSettings Settings;

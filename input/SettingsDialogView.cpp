@@ -2,7 +2,7 @@
 // pixels; controls inside a group box are placed relative to it.
 #include "input/SettingsDialogView.h"
 
-#include "assets/Windows1252.h"
+#include "base/Windows1252.h"
 
 #include <imgui.h>
 

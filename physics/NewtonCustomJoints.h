@@ -12,8 +12,8 @@
 // alone). Objects must therefore be created with new.
 #pragma once
 
+#include "base/glMath.h"
 #include "platform/physics/Newton.h"
-#include "render/glMath.h"
 
 // Distance along the pin, in units, of the second pair of linear rows that keep the pins of the
 // two bodies parallel.

@@ -3,20 +3,14 @@
 
 #include "app/ShellState.h"
 #include "assets/BmpDecoder.h"
-#include "assets/MemoryStream.h"
 #include "assets/VirtualFileSystem.h"
-#include "render/glMath.h"
+#include "base/MemoryStream.h"
+#include "base/glMath.h"
 
 #include <cstdint>
 
 TTerrainVertices TerrainTriangles;
 NewtonBody* TerrainBody = nullptr;
-
-int TerrainLevel(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-    // In integers, so that the truncation is exact: a grey g gives g * 65793 * 255 / 16777215 = g.
-    const std::int64_t colour = red + 256 * green + 65536 * blue;
-    return static_cast<int>(colour * 255 / 16777215);
-}
 
 TTerrainVertices BuildTerrainTriangles(const TDecodedImage& heightmap) {
     TTerrainVertices triangles;

@@ -2,9 +2,7 @@
 // textured triangles (drawn through the terrain octree) and one static physics body whose
 // tree collision holds the same triangles (driven on by the tank).
 //
-// Grid: picture column px runs along +x, picture row pz (counted from the top) along +z, 10
-// units apart, centred on the origin. A grey level L (0..255) lies at y = L * 0.75 - 150, so
-// heights run from -150 (black) to 41.25 (white).
+// Grid and heights: the heightmap's encoding (assets/HeightmapEncoding.h).
 //
 // Winding: in the triangle list both triangles of a cell run counter-clockwise seen from
 // below, and the terrain pass culls front faces to keep the side seen from above. The tree
@@ -13,6 +11,7 @@
 #pragma once
 
 #include "assets/DecodedImage.h"
+#include "assets/HeightmapEncoding.h"
 #include "platform/physics/Newton.h"
 
 #include <functional>
@@ -28,11 +27,6 @@ struct TTerrainVertex {
 // Every three consecutive entries form one triangle.
 using TTerrainVertices = std::vector<TTerrainVertex>;
 
-// Grid spacing in world units, world height per grey level and the height of level 0.
-constexpr float TerrainGridSpacing = 10.0f;
-constexpr float TerrainLevelHeight = 0.75f;
-constexpr float TerrainBaseHeight = -150.0f;
-
 // The six (dx, dz) grid offsets of a cell's two triangles: A = entries 0..2, B = 3..5. Both
 // split the cell along the diagonal from its (+1, 0) to its (0, +1) corner.
 struct TTerrainCellOffset {
@@ -45,10 +39,6 @@ extern TTerrainVertices TerrainTriangles;
 // The static body holding the terrain's tree collision (identity matrix, no mass, no force
 // callback, no user data); null before BuildTerrain. The physics world owns it.
 extern NewtonBody* TerrainBody;
-
-// The grey level of a pixel: (red + 256 green + 65536 blue) / 16777215 * 255, truncated. For a
-// grey pixel it is exactly its grey value.
-int TerrainLevel(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 
 // The triangle list of a decoded RGB heightmap (any size): for each grid column gx (outer)
 // and row gz (inner) the six vertices of TerrainCellOffsets, so cell (gx, gz) starts at entry

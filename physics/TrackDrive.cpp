@@ -1,10 +1,7 @@
-// The track drive rule and the tank's physics and debug drawing callbacks.
+// The track drive rule and the tank's physics callbacks.
 #include "physics/TrackDrive.h"
 
-#include "app/ShellState.h"
 #include "physics/TrackedTank.h"
-
-#include <GL/gl.h>
 
 #include <cmath>
 
@@ -41,8 +38,10 @@ int TrackContactCallback(const NewtonMaterial* material, const NewtonContact*) {
     auto* track = static_cast<TTrack*>(NewtonMaterialGetMaterialPairUserData(material));
     if (track == nullptr)
         return 1;
-    TDebugContact& marker = DebugContacts.emplace_back();
+    TDebugContact marker;
     NewtonMaterialGetContactPositionAndNormal(material, &marker.Position.x, &marker.Normal.x);
+    if (track->Tank->ContactSink != nullptr)
+        track->Tank->ContactSink->push_back(marker);
 
     TTrackContactState state;
     state.Command = track->Speed;
@@ -71,31 +70,8 @@ void GravityForceCallback(const NewtonBody* body) {
     float mass = 0, ixx = 0, iyy = 0, izz = 0;
     NewtonBodyGetMassMatrix(body, &mass, &ixx, &iyy, &izz);
     float gravity = -HullGravity;
-    if (!Tanks.empty() && Tanks[0] != nullptr) {
-        const void* userData = NewtonBodyGetUserData(body);
-        if (userData != nullptr &&
-            (userData == Tanks[0]->LeftTrack.get() || userData == Tanks[0]->RightTrack.get()))
-            gravity = -TrackGravity;
-    }
+    if (const auto* track = static_cast<const TTrack*>(NewtonBodyGetUserData(body)))
+        gravity = -track->Gravity;
     const float force[3] = {0.0f, mass * gravity, 0.0f};
     NewtonBodySetForce(body, force);
-}
-
-void DebugDrawBodyCallback(const NewtonBody* body) {
-    TMatrix4f matrix;
-    NewtonBodyGetMatrix(body, matrix.data());
-    NewtonCollisionForEachPolygonDo(NewtonBodyGetCollision(body), matrix.data(), DebugDrawPolygonCallback,
-                                    nullptr);
-}
-
-void DebugDrawPolygonCallback(void*, int vertexCount, const float* vertices, int) {
-    if (vertexCount <= 0)
-        return;
-    const float* previous = vertices + 3 * (vertexCount - 1);
-    for (int i = 0; i < vertexCount; ++i) {
-        const float* vertex = vertices + 3 * i;
-        glVertex3f(previous[0], previous[1], previous[2]);
-        glVertex3f(vertex[0], vertex[1], vertex[2]);
-        previous = vertex;
-    }
 }

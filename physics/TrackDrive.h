@@ -1,6 +1,7 @@
 // The track drive: the rule that turns a track's command into a tangential acceleration at
-// each of its ground contacts, the physics callbacks that apply it and the tank's weight, and
-// the callbacks that draw every body's collision outline for the debug view.
+// each of its ground contacts, and the physics callbacks that apply it and the tank's weight.
+// What a callback needs it reaches through the body's or the material pair's user data (the
+// track); the contact points go to the sink the tank was handed, for the debug view.
 //
 // Sign conventions (those of the physics layer): a contact's normal points from the ground
 // (body 1) toward the track (body 0), tangent speeds are the track's relative to the ground,
@@ -9,10 +10,17 @@
 // the tank toward the hull's -z, where the gun points.
 #pragma once
 
+#include "base/glMath.h"
 #include "platform/physics/Newton.h"
-#include "render/glMath.h"
 
 #include <optional>
+
+// A contact point of a track with the ground, recorded by the track contact callback during
+// the physics steps for the debug view's markers.
+struct TDebugContact {
+    TVector3f Position; // world contact point
+    TVector3f Normal;   // contact normal
+};
 
 // What the rule reads for one contact point.
 struct TTrackContactState {
@@ -39,21 +47,17 @@ std::optional<float> TrackContactAcceleration(const TTrackContactState& state);
 TVector3f TrackDriveDirection(const TVector3f& normal, const TMatrix4f& hullMatrix);
 
 // The process callback of each track's pair with the default material group (the pair's user
-// data is the track): records a debug contact, stores the track's MeasuredSpeed, turns the
-// first tangent along the drive direction and sets the rule's acceleration. Always keeps the
-// contact (returns 1).
+// data is the track): records the contact in the tank's ContactSink when it has one, stores
+// the track's MeasuredSpeed, turns the first tangent along the drive direction and sets the
+// rule's acceleration. Always keeps the contact (returns 1).
 int TrackContactCallback(const NewtonMaterial* material, const NewtonContact* contact);
 
-// The force callback of every tank body: its weight, gravity 45 units/s^2 for the two tracks
-// of the first tank and 98 for every other body. Replaces the force gathered so far.
+// The force callback of every tank body: its weight, with the track's Gravity for a body whose
+// user data is a track (45 units/s^2 for the first tank's tracks, which their owner sets) and
+// 98 for a body without user data. Replaces the force gathered so far. Only for bodies whose
+// user data is a TTrack or nothing.
 void GravityForceCallback(const NewtonBody* body);
 
 // Gravity of the hull and turret, and of the first tank's tracks (units/s^2).
 constexpr float HullGravity = 98.0f;
 constexpr float TrackGravity = 45.0f;
-
-// The debug view: for NewtonWorldForEachBodyDo between glBegin(GL_LINES) and glEnd, the
-// outline of every face of the body's collision in world space as line segments.
-void DebugDrawBodyCallback(const NewtonBody* body);
-// One face's closed outline: for vertices v0..vn-1, the segments vn-1..v0, v0..v1, ...
-void DebugDrawPolygonCallback(void* userData, int vertexCount, const float* vertices, int faceId);

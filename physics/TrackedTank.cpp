@@ -1,15 +1,11 @@
-// The tracked tank's assembly, reset and drawing.
+// The tracked tank's assembly and reset.
 #include "physics/TrackedTank.h"
 
 #include "app/ShellState.h"
 #include "assets/VirtualFileSystem.h"
 #include "physics/TrackDrive.h"
 
-#include <GL/gl.h>
-
 #include <stdexcept>
-
-std::vector<std::unique_ptr<TTrackedTank>> Tanks;
 
 namespace {
 
@@ -24,9 +20,6 @@ constexpr float TrackStaticFriction = 4.0f, TrackKineticFriction = 6.0f;
 constexpr float TrackSoftness = 1.0f, TrackElasticity = 0.1f;
 // How far each track may pitch on its hinge, degrees either way.
 constexpr float TrackHingeLimitDegrees = 25.0f;
-// Animation per Render call and unit of track command: wheel turn in degrees, texture scroll.
-constexpr float WheelDegreesPerSpeed = 0.1f;
-constexpr float TrackScrollPerSpeed = 0.003f;
 
 bool NameContains(const TGLBinaryMesh& mesh, const char* part) {
     return mesh.Name.find(part) != std::string::npos;
@@ -73,12 +66,6 @@ TMatrix4f StartMatrixAt(const TVector3f& position) {
     return matrix;
 }
 
-TMatrix4f BodyMatrix(const NewtonBody* body) {
-    TMatrix4f matrix;
-    NewtonBodyGetMatrix(body, matrix.data());
-    return matrix;
-}
-
 } // namespace
 
 bool IsHullMesh(const TGLBinaryMesh& mesh) {
@@ -93,6 +80,10 @@ bool IsWheelMesh(const TGLBinaryMesh& mesh) {
     return NameContains(mesh, "wheel");
 }
 
+bool IsTrackMesh(const TGLBinaryMesh& mesh) {
+    return NameContains(mesh, "track");
+}
+
 TTrack::~TTrack() {
     delete Hinge;
 }
@@ -105,42 +96,32 @@ TTrackedTank::TTrackedTank() : LeftTrack(std::make_unique<TTrack>()), RightTrack
 
 TTrackedTank::TTrackedTank(const std::string& modelFileName, const TVector3f& position)
     : ModelFileName_(modelFileName) {
-    try {
-        TVector3f p = position;
-        Model = std::make_unique<TGLBinaryModel>();
-        TMemoryStream stream;
-        PackageFS->ExtractFile(modelFileName, stream); // a missing model reads as an empty file
-        Model->LoadFromStream(stream, ModelScale, modelFileName);
+    TVector3f p = position;
+    Model = std::make_unique<TGLBinaryModel>();
+    TMemoryStream stream;
+    PackageFS->ExtractFile(modelFileName, stream); // a missing model reads as an empty file
+    Model->LoadFromStream(stream, ModelScale, modelFileName);
 
-        BuildHull(p.y, position);
-        BuildTurret(p);
-        // Wheels turn about their own box centre, placed where the model puts them.
-        for (TGLBinaryMesh& mesh : Model->Meshes)
-            if (IsWheelMesh(mesh)) {
-                mesh.CenterVertices();
-                mesh.Offset = {mesh.Matrix[12], mesh.Matrix[13], mesh.Matrix[14]};
-            }
+    BuildHull(p.y, position);
+    BuildTurret(p);
+    // Wheels turn about their own box centre, placed where the model puts them.
+    for (TGLBinaryMesh& mesh : Model->Meshes)
+        if (IsWheelMesh(mesh)) {
+            mesh.CenterVertices();
+            mesh.Offset = {mesh.Matrix[12], mesh.Matrix[13], mesh.Matrix[14]};
+        }
 
-        LeftTrack = std::make_unique<TTrack>();
-        RightTrack = std::make_unique<TTrack>();
-        LeftTrack->Other = RightTrack.get();
-        RightTrack->Other = LeftTrack.get();
-        BuildTrack(*LeftTrack, "track_left", p);
-        BuildTrack(*RightTrack, "track_right", p);
-        for (TTrack* track : {LeftTrack.get(), RightTrack.get()})
-            NewtonBodySetMaterialGroupID(track->Body, track->MaterialGroup);
-        for (NewtonBody* body : {HullBody, TurretBody, LeftTrack->Body, RightTrack->Body})
-            NewtonBodySetForceAndTorqueCallback(body, GravityForceCallback);
-        SetUpMaterials();
-        BuildShadowVolumes();
-        UpdateShadowVolumes();
-    } catch (...) {
-        if (HullList != 0)
-            glDeleteLists(HullList, 1);
-        if (TurretList != 0)
-            glDeleteLists(TurretList, 1);
-        throw;
-    }
+    LeftTrack = std::make_unique<TTrack>();
+    RightTrack = std::make_unique<TTrack>();
+    LeftTrack->Other = RightTrack.get();
+    RightTrack->Other = LeftTrack.get();
+    BuildTrack(*LeftTrack, "track_left", p);
+    BuildTrack(*RightTrack, "track_right", p);
+    for (TTrack* track : {LeftTrack.get(), RightTrack.get()})
+        NewtonBodySetMaterialGroupID(track->Body, track->MaterialGroup);
+    for (NewtonBody* body : {HullBody, TurretBody, LeftTrack->Body, RightTrack->Body})
+        NewtonBodySetForceAndTorqueCallback(body, GravityForceCallback);
+    SetUpMaterials();
 }
 
 void TTrackedTank::BuildHull(float& startY, const TVector3f& position) {
@@ -163,13 +144,6 @@ void TTrackedTank::BuildHull(float& startY, const TVector3f& position) {
     NewtonBodySetAutoSleep(HullBody, 0);
     HullStartMatrix = StartMatrixAt({position.x, startY, position.z});
     NewtonBodySetMatrix(HullBody, HullStartMatrix.data());
-
-    HullList = glGenLists(1);
-    glNewList(HullList, GL_COMPILE);
-    for (TGLBinaryMesh& mesh : Model->Meshes)
-        if (IsHullMesh(mesh))
-            mesh.Draw();
-    glEndList();
 }
 
 void TTrackedTank::BuildTurret(const TVector3f& position) {
@@ -190,13 +164,6 @@ void TTrackedTank::BuildTurret(const TVector3f& position) {
     TurretStartMatrix = StartMatrixAt(position);
     NewtonBodySetMatrix(TurretBody, TurretStartMatrix.data());
     TurretJoint = new TJointTankTurrent(position, {0.0f, 1.0f, 0.0f}, TurretBody, HullBody);
-
-    TurretList = glGenLists(1);
-    glNewList(TurretList, GL_COMPILE);
-    for (TGLBinaryMesh& mesh : Model->Meshes)
-        if (IsTurretMesh(mesh))
-            mesh.Draw();
-    glEndList();
 }
 
 void TTrackedTank::BuildTrack(TTrack& track, const char* meshName, const TVector3f& position) {
@@ -244,60 +211,11 @@ void TTrackedTank::SetUpMaterials() {
     }
 }
 
-void TTrackedTank::BuildShadowVolumes() {
-    for (TGLBinaryMesh& mesh : Model->Meshes) {
-        if (IsHullMesh(mesh)) {
-            HullShadows.push_back(std::make_unique<TShadowVolume>());
-            HullShadows.back()->BuildFromMesh(mesh);
-        } else if (IsTurretMesh(mesh)) {
-            // The turret's shadow matches its collision: built from the mirrored mesh.
-            for (TVector3f& v : mesh.Vertices)
-                v.x = -v.x;
-            TurretShadows.push_back(std::make_unique<TShadowVolume>());
-            TurretShadows.back()->BuildFromMesh(mesh);
-            for (TVector3f& v : mesh.Vertices)
-                v.x = -v.x;
-        }
-    }
-    for (TTrack* track : {LeftTrack.get(), RightTrack.get()}) {
-        track->ShadowVolume = std::make_unique<TShadowVolume>();
-        track->ShadowVolume->BuildFromMesh(*track->Mesh);
-    }
-}
-
-void TTrackedTank::UpdateShadowVolumes() {
-    if (HullBody == nullptr)
-        return;
-    const TMatrix4f hull = BodyMatrix(HullBody);
-    for (const auto& volume : HullShadows)
-        volume->Update(hull, ShadowLight);
-    const TMatrix4f turret = BodyMatrix(TurretBody);
-    for (const auto& volume : TurretShadows)
-        volume->Update(turret, ShadowLight);
-    LeftTrack->ShadowVolume->Update(BodyMatrix(LeftTrack->Body), ShadowLight);
-    RightTrack->ShadowVolume->Update(BodyMatrix(RightTrack->Body), ShadowLight);
-}
-
-void TTrackedTank::RenderShadowVolumes() const {
-    if (HullBody == nullptr)
-        return;
-    for (const auto& volume : HullShadows)
-        volume->Render();
-    for (const auto& volume : TurretShadows)
-        volume->Render();
-    RightTrack->ShadowVolume->Render();
-    LeftTrack->ShadowVolume->Render();
-}
-
 TTrackedTank::~TTrackedTank() {
     // The tracks free their hinges; bodies and the turret joint stay with the world.
     LeftTrack.reset();
     RightTrack.reset();
     Model.reset();
-    if (HullList != 0)
-        glDeleteLists(HullList, 1);
-    if (TurretList != 0)
-        glDeleteLists(TurretList, 1);
 }
 
 void TTrackedTank::Reset() {
@@ -309,37 +227,4 @@ void TTrackedTank::Reset() {
     NewtonBodySetMatrix(TurretBody, TurretStartMatrix.data());
     NewtonBodySetMatrix(LeftTrack->Body, LeftTrack->StartMatrix.data());
     NewtonBodySetMatrix(RightTrack->Body, RightTrack->StartMatrix.data());
-}
-
-void TTrackedTank::Render() {
-    if (HullBody == nullptr)
-        return;
-    glPushMatrix();
-    glCullFace(GL_FRONT); // the model's drawing mirrors x, which turns its faces inside out
-    glPushMatrix();
-    const TMatrix4f hull = BodyMatrix(HullBody);
-    glMultMatrixf(hull.data());
-
-    // The animation follows the commands. Wheels at +x belong to the left track; the track
-    // meshes are drawn mirrored, so "track_left" shows at -x and scrolls with the right track.
-    for (TGLBinaryMesh& mesh : Model->Meshes)
-        if (IsWheelMesh(mesh))
-            mesh.Rotation.x -=
-                WheelDegreesPerSpeed * (mesh.Offset.x > 0 ? LeftTrack->Speed : RightTrack->Speed);
-    LeftTrack->Mesh->TexOffset.x -= TrackScrollPerSpeed * RightTrack->Speed;
-    RightTrack->Mesh->TexOffset.x -= TrackScrollPerSpeed * LeftTrack->Speed;
-
-    for (TGLBinaryMesh& mesh : Model->Meshes)
-        if (IsWheelMesh(mesh) || NameContains(mesh, "track"))
-            mesh.Draw();
-    glCallList(HullList);
-    glPopMatrix();
-
-    glPushMatrix();
-    const TMatrix4f turret = BodyMatrix(TurretBody);
-    glMultMatrixf(turret.data());
-    glCallList(TurretList);
-    glPopMatrix();
-    glCullFace(GL_BACK);
-    glPopMatrix();
 }

@@ -7,16 +7,17 @@
 // collision is built from the mesh vertices in model space, so the parts sit where the model
 // places them. The model faces -z; the gun points there and positive track commands drive the
 // tank that way. The track named "track_left" lies at +x. The tank is drawn mirrored in x
-// (the model's drawing mirrors it) with front faces culled; the turret's collision and shadow
-// are built from its meshes mirrored in x, so they match the turret as drawn.
+// (the model's drawing mirrors it), so the turret's collision is built from its meshes
+// mirrored in x to match the turret as drawn. The drawing itself, display lists and shadow
+// volumes, is render/glTankDrawing's; the tank knows nothing of it.
 #pragma once
 
 #include "assets/glBinaryModel.h"
+#include "base/glMath.h"
 #include "physics/JointTankTurrent.h"
 #include "physics/NewtonCustomJoints.h"
+#include "physics/TrackDrive.h"
 #include "platform/physics/Newton.h"
-#include "render/glMath.h"
-#include "render/glShadowVolumes.h"
 
 #include <cstdint>
 #include <memory>
@@ -42,7 +43,9 @@ public:
     TGLBinaryMesh* Mesh = nullptr;            // the mesh the body is built from (in the tank's model)
     TNewtonCustomJointHinge* Hinge = nullptr; // child: the hull, parent: this track's body
     TMatrix4f StartMatrix{};                  // the body's matrix at creation
-    std::unique_ptr<TShadowVolume> ShadowVolume; // of the track mesh, moved with Body
+    // units/s^2: the track body's weight per unit of mass. As any body's unless the owner of the
+    // tanks makes this the first tank's track, which weighs TrackGravity.
+    float Gravity = HullGravity;
 };
 
 class TTrackedTank {
@@ -52,13 +55,13 @@ public:
     TTrackedTank();
     // Builds the whole tank from the model `modelFileName` in PackageFS at `position`, raised
     // by 1.5 times the height of the hull's box. Needs PhysicsWorld, PackageFS,
-    // DefaultMaterialGroup and TankMaterialGroup, and a current OpenGL context for the display
-    // lists. Raises the model reader's error for a malformed model, std::runtime_error for a
+    // DefaultMaterialGroup and TankMaterialGroup; no OpenGL context unless the model's
+    // textures are to be loaded (ModelTextureManager). Raises the model reader's error for a malformed model, std::runtime_error for a
     // model without "track_left" or "track_right", without hull meshes or without turret
     // meshes; the bodies made so far then stay with the world.
     TTrackedTank(const std::string& modelFileName, const TVector3f& position);
-    // Frees the tracks with their hinges, the model and the display lists. The bodies and the
-    // turret joint stay with the world, which must outlive the tank.
+    // Frees the tracks with their hinges and the model. The bodies and the turret joint stay
+    // with the world, which must outlive the tank.
     ~TTrackedTank();
     TTrackedTank(const TTrackedTank&) = delete;
     TTrackedTank& operator=(const TTrackedTank&) = delete;
@@ -66,17 +69,6 @@ public:
     // Both track speeds 0 and the four bodies back at their start matrices. Velocities, the
     // turret joint's angles and Brake stay as they are.
     void Reset();
-
-    // Draws hull, tracks, wheels and turret at the poses of the hull and turret bodies, and
-    // advances the wheel and track texture animation by the commanded track speeds. Expects
-    // the camera on the model-view matrix; leaves it as it was, with back faces culled.
-    void Render();
-    // Moves every shadow volume to its body's current pose under ShadowLight: the hull's,
-    // the turret's, then the left and the right track's.
-    void UpdateShadowVolumes();
-    // Draws every volume into the stencil buffer (hull, turret, right track, left track); the
-    // stencil state is the caller's.
-    void RenderShadowVolumes() const;
 
     bool Brake = false;          // brake request, written every frame by the controls
     float BrakeFactor = 50.0f;   // contact deceleration per unit of tangent speed while braking (1/s)
@@ -86,36 +78,31 @@ public:
     // along the sliding direction and so is never negative, which makes the rule a brake that
     // stalls starts and spirals the tank at the speed limit. Kept to compare the two.
     bool SynchroniseTracks = false;
+    // Where the track contact callback records every contact of the tracks with the ground
+    // (the debug view's markers); nothing is recorded without one. Not owned.
+    std::vector<TDebugContact>* ContactSink = nullptr;
 
     NewtonBody* HullBody = nullptr;
-    std::uint32_t HullList = 0; // GL display list of every hull mesh
     TMatrix4f HullStartMatrix{};
     NewtonBody* TurretBody = nullptr;
-    std::uint32_t TurretList = 0;             // GL display list of every turret mesh (unmirrored)
     TJointTankTurrent* TurretJoint = nullptr; // owned by the world (freed with it)
     TMatrix4f TurretStartMatrix{};
     std::unique_ptr<TGLBinaryModel> Model;
     std::unique_ptr<TTrack> LeftTrack;  // built from the mesh "track_left" (at +x)
     std::unique_ptr<TTrack> RightTrack; // built from the mesh "track_right" (at -x)
-    std::vector<std::unique_ptr<TShadowVolume>> HullShadows;   // one per hull mesh
-    std::vector<std::unique_ptr<TShadowVolume>> TurretShadows; // one per turret mesh, mirrored in x
 
 private:
     void BuildHull(float& startY, const TVector3f& position);
     void BuildTurret(const TVector3f& position);
     void BuildTrack(TTrack& track, const char* meshName, const TVector3f& position);
     void SetUpMaterials();
-    void BuildShadowVolumes();
     std::string ModelFileName_;
 };
 
-// The tanks of the world; the loading sequence stores the one tank at index 0. The main window
-// frees them before the physics world.
-extern std::vector<std::unique_ptr<TTrackedTank>> Tanks;
-
 // Mesh classes, by name, with case respected: a hull mesh has none of "turret", "track",
 // "wheel" in its name; a turret mesh has "turret"; a wheel mesh has "wheel". Meshes with
-// "track" or "wheel" are drawn with the hull's matrix.
+// "track" or "wheel" are drawn with the hull's matrix (IsTrackMesh: "track" in the name).
 bool IsHullMesh(const TGLBinaryMesh& mesh);
 bool IsTurretMesh(const TGLBinaryMesh& mesh);
 bool IsWheelMesh(const TGLBinaryMesh& mesh);
+bool IsTrackMesh(const TGLBinaryMesh& mesh);

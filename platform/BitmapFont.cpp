@@ -1,7 +1,7 @@
 // Bitmap font lists from FreeType glyphs.
 #include "platform/BitmapFont.h"
 
-#include "assets/Windows1252.h"
+#include "base/Windows1252.h"
 
 #include <GL/gl.h>
 #include <ft2build.h>

@@ -1,7 +1,7 @@
 // SDL events to the main window's handlers.
 #include "platform/Events.h"
 
-#include "assets/Windows1252.h"
+#include "base/Windows1252.h"
 #include "platform/Cursor.h"
 #include "platform/Keyboard.h"
 

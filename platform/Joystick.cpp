@@ -1,7 +1,7 @@
 // Joysticks on SDL2.
 #include "platform/Joystick.h"
 
-#include "assets/Windows1252.h"
+#include "base/Windows1252.h"
 
 #include <SDL.h>
 

@@ -1,7 +1,7 @@
 // Message boxes on SDL.
 #include "platform/MessageBox.h"
 
-#include "assets/Windows1252.h"
+#include "base/Windows1252.h"
 #include "platform/Environment.h"
 
 #include <SDL.h>

@@ -1,7 +1,7 @@
 // The platform layer's start and end on SDL.
 #include "platform/Platform.h"
 
-#include "assets/Windows1252.h"
+#include "base/Windows1252.h"
 
 #include <SDL.h>
 

@@ -1,7 +1,7 @@
 // Back-buffer read-back and the PNG writer on libpng.
 #include "platform/Screenshot.h"
 
-#include "assets/FileBytes.h"
+#include "base/FileBytes.h"
 
 #include <GL/gl.h>
 #include <png.h>

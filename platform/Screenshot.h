@@ -16,7 +16,7 @@ struct TScreenshot {
 TScreenshot ReadBackBuffer(int width, int height);
 
 // Writes an 8-bit RGB PNG. The file is replaced atomically; throws EFileError
-// (assets/FileBytes.h) naming the file when it cannot be written.
+// (base/FileBytes.h) naming the file when it cannot be written.
 void WritePngFile(const std::filesystem::path& path, const TScreenshot& picture);
 
 // "vorkatt-NNNN.png" in the folder, numbered one past the highest number already there

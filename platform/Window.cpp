@@ -1,7 +1,7 @@
 // The window and GL context on SDL2.
 #include "platform/Window.h"
 
-#include "assets/Windows1252.h"
+#include "base/Windows1252.h"
 
 #include <SDL.h>
 

@@ -3,7 +3,7 @@
 // these edges; an edge that lacks its second triangle makes a volume open.
 #pragma once
 
-#include "render/glMath.h"
+#include "base/glMath.h"
 
 #include <array>
 #include <cstddef>

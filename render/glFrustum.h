@@ -3,7 +3,7 @@
 // can an axis-aligned box be seen? Holds no OpenGL objects; only Update reads GL state.
 #pragma once
 
-#include "render/glMath.h"
+#include "base/glMath.h"
 
 #include <array>
 

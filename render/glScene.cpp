@@ -4,7 +4,6 @@
 #include "app/ShellState.h"
 #include "assets/glTextureManager.h"
 #include "physics/Terrain.h"
-#include "physics/TrackedTank.h"
 #include "render/glFrustum.h"
 #include "render/glOctree.h"
 
@@ -63,8 +62,8 @@ void RenderSky(const TVector3f& cameraRotation) {
     glPopMatrix();
 }
 
-void RenderScene(bool lit) {
-    // 1.-2. Light and material. GL lighting is off when the tanks start to draw; what is set
+void RenderScene(bool lit, const std::vector<std::unique_ptr<TTankDrawing>>& tanks) {
+    // Light and material. GL lighting is off when the tanks start to draw; what is set
     // here stays in force for whatever their drawing does with it.
     glLightfv(GL_LIGHT0, GL_AMBIENT, LitAmbient);
     if (lit) {
@@ -82,11 +81,11 @@ void RenderScene(bool lit) {
         glColor3f(UnlitGrey, UnlitGrey, UnlitGrey);
     }
 
-    // 3. The tanks, in array order.
-    for (const auto& tank : Tanks)
+    // The tanks, in array order.
+    for (const auto& tank : tanks)
         tank->Render();
 
-    // 4. Fog from here on, so it falls on the terrain only.
+    // Fog from here on, so it falls on the terrain only.
     if (lit) {
         glEnable(GL_FOG);
         glFogfv(GL_FOG_COLOR, FogColour);
@@ -96,7 +95,7 @@ void RenderScene(bool lit) {
         glFogf(GL_FOG_DENSITY, FogDensity);
     }
 
-    // 5. The terrain's triangles run counter-clockwise seen from below: culling front faces
+    // The terrain's triangles run counter-clockwise seen from below: culling front faces
     // keeps the side seen from above.
     glEnable(GL_CULL_FACE);
     glCullFace(GL_FRONT);
@@ -104,20 +103,20 @@ void RenderScene(bool lit) {
     if (lit)
         glDisable(GL_LIGHTING);
 
-    // 6. The terrain body's matrix (the identity), which the octree's boxes are relative to.
+    // The terrain body's matrix (the identity), which the octree's boxes are relative to.
     if (TerrainBody != nullptr) {
         TMatrix4f matrix;
         NewtonBodyGetMatrix(TerrainBody, matrix.data());
         glMultMatrixf(matrix.data());
     }
 
-    // 7.-8. Detail texture on unit 1, terrain texture on unit 0 (both modulate the colour),
+    // Detail texture on unit 1, terrain texture on unit 0 (both modulate the colour),
     // then the octree's visible leaves.
     TextureManager->BindTexture("detail", GL_TEXTURE1);
     TextureManager->BindTexture("tankterrain", GL_TEXTURE0);
     TerrainTrianglesDrawn = TOctree::Draw(TerrainOctree, ViewFrustum, CameraTarget);
 
-    // 9. The state the frame relies on afterwards.
+    // The state the frame relies on afterwards.
     glActiveTexture(GL_TEXTURE1);
     glDisable(GL_TEXTURE_2D);
     glActiveTexture(GL_TEXTURE0);

@@ -4,9 +4,12 @@
 // without shadows, or unlit and then lit around the stencil passes of the shadows.
 #pragma once
 
-#include "render/glMath.h"
+#include "base/glMath.h"
+#include "render/glTankDrawing.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 // The sky sphere's display list; 0 until BuildSkySphereList.
 extern std::uint32_t SkySphereList;
@@ -25,9 +28,9 @@ void BuildSkySphereList();
 // matrix is unchanged afterwards.
 void RenderSky(const TVector3f& cameraRotation);
 
-// Draws the tanks and the terrain. Needs the camera transform in the model-view matrix,
+// Draws the tanks (in order) and the terrain. Needs the camera transform in the model-view matrix,
 // ViewFrustum updated for it and CameraTarget set for this frame. lit: light and material
 // for the lit pass, fog on the terrain, white; otherwise black light and material, no fog,
 // terrain at grey 0.3. On return the model-view matrix is unchanged, texture unit 0 is
 // active, unit 1 disabled, fog off, back faces culled and the colour white.
-void RenderScene(bool lit);
+void RenderScene(bool lit, const std::vector<std::unique_ptr<TTankDrawing>>& tanks);

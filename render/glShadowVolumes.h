@@ -14,8 +14,8 @@
 // side (the mesh's own inside is then not part of it, which no visible pixel can tell).
 #pragma once
 
+#include "base/glMath.h"
 #include "render/glConnectivity.h"
-#include "render/glMath.h"
 
 #include <array>
 #include <cstddef>
@@ -81,12 +81,12 @@ private:
 };
 
 // The frame's scene with stencil shadows, in place of one lit scene pass. The camera, the
-// lighting and the view frustum are set up, the volumes updated, the depth test on.
-//   1. renderScene(false) fills colour and depth with the shadowed look;
-//   2. renderShadowVolumes() draws every volume (Render) into the stencil buffer, with colour
-//      and depth writes off and a polygon offset of 150 depth units, so that a surface does not
-//      shadow itself where its own cap lies on it;
-//   3. renderScene(true) replaces the colour where the stencil is 0 and the depth is equal.
+// lighting and the view frustum are set up, the volumes updated, the depth test on. In order:
+//   - renderScene(false) fills colour and depth with the shadowed look;
+//   - renderShadowVolumes() draws every volume (Render) into the stencil buffer, with colour
+//     and depth writes off and a polygon offset of 150 depth units, so that a surface does not
+//     shadow itself where its own cap lies on it;
+//   - renderScene(true) replaces the colour where the stencil is 0 and the depth is equal.
 // Shadowed pixels keep the first pass's colour. Afterwards the stencil buffer is clear, the
 // stencil test off, depth writes on with GL_LESS, lighting and 2D texturing off. The
 // light-model ambient is left at 0 for the rest of the run.

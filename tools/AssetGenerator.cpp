@@ -1,7 +1,7 @@
 // The list of generated assets and their encodings.
 #include "tools/AssetGenerator.h"
 
-#include "assets/FileBytes.h"
+#include "base/FileBytes.h"
 #include "tools/ConcreteTextureGenerator.h"
 #include "tools/DetailTextureGenerator.h"
 #include "tools/HeightmapGenerator.h"

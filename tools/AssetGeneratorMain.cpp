@@ -6,7 +6,7 @@
 // --preview also writes each picture as PNG, as its decoder will see it (DXT decoded).
 // --icons writes the program's icon as ICON_FOLDER/<size>x<size>/apps/vorkatt.png, the layout
 // of the hicolor icon theme that `make install` copies it into.
-#include "assets/FileBytes.h"
+#include "base/FileBytes.h"
 #include "tools/AssetGenerator.h"
 #include "tools/IconGenerator.h"
 #include "tools/ImageEncoders.h"

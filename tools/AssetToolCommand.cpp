@@ -1,7 +1,7 @@
 // Shared output helpers of the asset tool's commands.
 #include "tools/AssetToolCommand.h"
 
-#include "assets/Windows1252.h"
+#include "base/Windows1252.h"
 
 #include <cstdio>
 

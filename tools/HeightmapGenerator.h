@@ -5,7 +5,7 @@
 // x = (px - 128) * 10, y = L * 0.75 - 150, z = (pz - 128) * 10.
 #pragma once
 
-#include "physics/Terrain.h" // the grid spacing and the height of a level
+#include "assets/HeightmapEncoding.h"
 #include "tools/Image.h"
 
 #include <cstdint>

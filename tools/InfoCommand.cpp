@@ -3,13 +3,13 @@
 
 #include "assets/BmpDecoder.h"
 #include "assets/DDS.h"
-#include "assets/FileBytes.h"
 #include "assets/JpegDecoder.h"
 #include "assets/PngDecoder.h"
 #include "assets/TaggedValues.h"
 #include "assets/TgaDecoder.h"
 #include "assets/VirtualFileSystem.h"
 #include "assets/glBinaryModel.h"
+#include "base/FileBytes.h"
 #include "input/Settings.h"
 #include "render/glConnectivity.h"
 

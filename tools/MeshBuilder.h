@@ -5,7 +5,7 @@
 // counter-clockwise faces culled).
 #pragma once
 
-#include "render/glMath.h"
+#include "base/glMath.h"
 #include "tools/ModelWriter.h"
 
 #include <array>

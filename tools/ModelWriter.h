@@ -4,7 +4,7 @@
 // texture coordinates, face materials and a 4x4 matrix. There is no header or end marker.
 #pragma once
 
-#include "render/glMath.h"
+#include "base/glMath.h"
 
 #include <array>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // list, extract and pack.
 #include "tools/PackageCommands.h"
 
-#include "assets/FileBytes.h"
 #include "assets/TaggedValues.h"
 #include "assets/VirtualFileSystem.h"
+#include "base/FileBytes.h"
 #include "tools/PackageWriter.h"
 
 #include <filesystem>

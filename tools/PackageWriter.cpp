@@ -1,9 +1,9 @@
 // Package directory and data layout, and packing a folder.
 #include "tools/PackageWriter.h"
 
-#include "assets/FileBytes.h"
 #include "assets/TaggedValues.h"
-#include "assets/Windows1252.h"
+#include "base/FileBytes.h"
+#include "base/Windows1252.h"
 
 #include <algorithm>
 #include <set>

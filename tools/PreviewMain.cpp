@@ -5,7 +5,7 @@
 //
 // Writes tank-default.png (the program's start camera: 45 degrees down, distance 90),
 // tank-low.png (25 degrees down), tank-front.png, tank-side.png and tank-alone.png.
-#include "assets/FileBytes.h"
+#include "base/FileBytes.h"
 #include "platform/Window.h"
 #include "tools/AssetPreview.h"
 #include "tools/ImageEncoders.h"

@@ -2,7 +2,7 @@
 //   vorkatt-soak script FILE [--seed N] [--frames N] [--frame-ms MS]
 //   vorkatt-soak check STATS.json [--frame-ms MS]
 // Exit status: 0 done and no violation, 1 a violation or an unreadable file, 2 a wrong command line.
-#include "assets/FileBytes.h"
+#include "base/FileBytes.h"
 #include "tools/SoakCheck.h"
 #include "tools/SoakScript.h"
 

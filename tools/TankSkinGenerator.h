@@ -9,7 +9,7 @@
 // (v = 1 is the top row).
 #pragma once
 
-#include "render/glMath.h"
+#include "base/glMath.h"
 #include "tools/Image.h"
 
 #include <array>

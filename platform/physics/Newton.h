@@ -16,15 +16,15 @@
 // floats written.
 //
 // ---- One step ----
-// NewtonUpdate(world, dt) is one step of dt (longer updates are split, see NewtonUpdate):
-//   1. for every dynamic body, in creation order, its force and torque are cleared and its
-//      force callback runs (the only forces: there is no built-in gravity);
-//   2. collision detection;
-//   3. for every contact point of a pair of material groups that has a process callback, the
-//      begin callback once per pair of bodies, the process callback once per point, then the
-//      end callback;
-//   4. every user joint's submit callback, in creation order;
-//   5. the solver (120 iterations with the exact solver model) and the integration.
+// NewtonUpdate(world, dt) is one step of dt (longer updates are split, see NewtonUpdate), in this order:
+//   - for every dynamic body, in creation order, its force and torque are cleared and its
+//     force callback runs (the only forces: there is no built-in gravity);
+//   - collision detection;
+//   - for every contact point of a pair of material groups that has a process callback, the
+//     begin callback once per pair of bodies, the process callback once per point, then the
+//     end callback;
+//   - every user joint's submit callback, in creation order;
+//   - the solver (120 iterations with the exact solver model) and the integration.
 // Callbacks run synchronously on the caller's thread inside NewtonUpdate (force, contact and
 // joint callbacks), NewtonDestroy and NewtonDestroyJoint (joint destructors),
 // NewtonWorldForEachBodyDo, NewtonWorldRayCast and NewtonCollisionForEachPolygonDo.

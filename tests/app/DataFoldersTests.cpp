@@ -4,7 +4,7 @@
 #include "app/DataFolders.h"
 
 #include "ProgramRun.h"
-#include "assets/FileBytes.h"
+#include "base/FileBytes.h"
 #include "support/AssetFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Program runs with fork and exec.
 #include "ProgramRun.h"
 
-#include "assets/FileBytes.h"
+#include "base/FileBytes.h"
 
 #include <chrono>
 #include <csignal>

@@ -3,7 +3,7 @@
 // command line's errors.
 #include "ProgramRun.h"
 
-#include "assets/FileBytes.h"
+#include "base/FileBytes.h"
 #include "support/AssetFiles.h"
 
 #include <gtest/gtest.h>

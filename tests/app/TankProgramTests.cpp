@@ -7,7 +7,7 @@
 // trace are step differences.
 #include "ProgramRun.h"
 
-#include "assets/FileBytes.h"
+#include "base/FileBytes.h"
 #include "input/ControlInput.h"
 #include "render/glOverlay.h"
 #include "support/AssetFiles.h"

@@ -7,7 +7,7 @@
 // from the first frame's (same camera) shows the scene, one that equals it shows the sky.
 #include "ProgramRun.h"
 
-#include "assets/FileBytes.h"
+#include "base/FileBytes.h"
 #include "render/glOverlay.h"
 #include "support/AssetFiles.h"
 

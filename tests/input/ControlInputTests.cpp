@@ -1,15 +1,12 @@
-// Control input: one table over keys and a virtual joystick (dead zone, the key command,
+// Control input: one table over keys and a joystick's state (dead zone, the key command,
 // backward keys winning, mappings of -1 and beyond the device, hat values, dt scaling), and
-// the keyboard alone without a joystick.
+// the keyboard alone without a joystick, through the pure mapping: no physics world, no
+// device, no globals. Then the sampling of a real (virtual) SDL joystick into that state.
 #include "input/ControlInput.h"
 
-#include "app/Camera.h"
-#include "app/ShellState.h"
 #include "input/Settings.h"
-#include "physics/TrackedTank.h"
 #include "platform/Joystick.h"
 #include "platform/Keyboard.h"
-#include "support/PhysicsTestWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +18,7 @@
 
 namespace {
 
-// The virtual pad's mapping: tracks on axes 1 and 3, turret on buttons 4 and 5.
+// The pad's mapping: tracks on axes 1 and 3, turret on buttons 4 and 5.
 constexpr int LeftAxis = 1, RightAxis = 3, TurretLeft = 4, TurretRight = 5;
 constexpr int PadAxes = 4, PadButtons = 8, PadHats = 1;
 
@@ -43,83 +40,83 @@ struct TControlCase {
     bool DebugDrawToggled = false, PausedToggled = false;
 };
 
-class ControlInput : public ::testing::Test {
-protected:
-    void SetUp() override {
-        Hull = Physics.AddBody(Physics.MakeBox({4, 1, 4}), 25.0f, MatrixIdentity());
-        Turret = Physics.AddBody(Physics.MakeBox({2, 1, 2}), 15.0f, MatrixIdentity());
-        Tank.TurretJoint = new TJointTankTurrent({0, 0, 0}, {0, 1, 0}, Turret, Hull); // the world frees it
-        Settings = TSettings();
-        Settings.TrackLeftAxis = LeftAxis;
-        Settings.TrackRightAxis = RightAxis;
-        Settings.TurretLeftButton = TurretLeft;
-        Settings.TurretRightButton = TurretRight;
-        ASSERT_TRUE(JoystickInit());
-        PadIndex = JoystickAttachVirtual("Pad", PadAxes, PadButtons, PadHats);
-        ASSERT_GE(PadIndex, 0);
-        OpenJoystick = JoystickOpen(PadIndex);
-        ASSERT_NE(OpenJoystick, nullptr);
+TSettings PadSettings() {
+    TSettings settings;
+    settings.TrackLeftAxis = LeftAxis;
+    settings.TrackRightAxis = RightAxis;
+    settings.TurretLeftButton = TurretLeft;
+    settings.TurretRightButton = TurretRight;
+    return settings;
+}
+
+TKeyTable Held(const std::vector<int>& keys) {
+    TKeyTable keyDown{};
+    for (int key : keys)
+        keyDown[key] = true;
+    return keyDown;
+}
+
+// What the program's state becomes when the commands are applied to it, from the start the
+// cases assume: stale track speeds and brake (every frame overwrites them), target angle 1,
+// zoom -90, rotation (45, 45, 0), debug view and pause off.
+struct TAppliedState {
+    float LeftSpeed = 99.0f, RightSpeed = 99.0f;
+    bool Brake = false;
+    float TargetAngle = 1.0f;
+    float CameraZoom = -90.0f;
+    TVector3f CameraRotation{45.0f, 45.0f, 0.0f};
+    bool DebugDraw = false, PhysicsPaused = false;
+
+    void Apply(const TControlCommands& commands) {
+        LeftSpeed = commands.LeftSpeed;
+        RightSpeed = commands.RightSpeed;
+        Brake = commands.Brake;
+        for (float step : commands.TurretSteps)
+            TargetAngle += step;
+        for (float step : commands.ZoomSteps)
+            CameraZoom += step;
+        CameraRotation = VectorAdd(CameraRotation, commands.RotationChange);
+        if (commands.ToggleDebugDraw)
+            DebugDraw = !DebugDraw;
+        if (commands.TogglePause)
+            PhysicsPaused = !PhysicsPaused;
     }
-    void TearDown() override {
-        if (OpenJoystick != nullptr)
-            JoystickClose(OpenJoystick);
-        OpenJoystick = nullptr;
-        JoystickDetachVirtual(PadIndex);
-        JoystickQuit();
-        KeyDown.fill(false);
-        DebugDraw = PhysicsPaused = false;
-    }
-
-    // Puts the devices and the state into the case's start, polls once and compares.
-    void Check(const TControlCase& c) {
-        SCOPED_TRACE(c.Name);
-        KeyDown.fill(false);
-        for (int key : c.Keys)
-            KeyDown[key] = true;
-        for (int axis = 0; axis < PadAxes; ++axis) {
-            const auto value = c.Axes.find(axis);
-            JoystickSetVirtualAxis(OpenJoystick, axis, value != c.Axes.end() ? value->second : 0);
-        }
-        for (int button = 0; button < PadButtons; ++button)
-            JoystickSetVirtualButton(OpenJoystick, button,
-                                     std::find(c.Buttons.begin(), c.Buttons.end(), button) !=
-                                         c.Buttons.end());
-        JoystickSetVirtualHat(OpenJoystick, 0, c.Hat);
-        Settings.TrackRightAxis = c.RightAxisMapping;
-        Settings.TurretLeftButton = c.TurretLeftMapping;
-        // Stale values, which every call overwrites.
-        Tank.LeftTrack->Speed = Tank.RightTrack->Speed = 99.0f;
-        Tank.Brake = !c.Brake;
-        Tank.TurretJoint->TargetAngle = 1.0f;
-        CameraZoom = -90.0f;
-        CameraRotation = {45.0f, 45.0f, 0.0f};
-        DebugDraw = PhysicsPaused = false;
-        TToggleButtons released; // the buttons were up before this call
-
-        PollControls(Tank, c.Dt, released);
-
-        EXPECT_NEAR(Tank.LeftTrack->Speed, c.LeftSpeed, 1e-4f);
-        EXPECT_NEAR(Tank.RightTrack->Speed, c.RightSpeed, 1e-4f);
-        EXPECT_NEAR(Tank.TurretJoint->TargetAngle - 1.0f, c.TargetChange, 1e-6f);
-        EXPECT_EQ(Tank.Brake, c.Brake);
-        EXPECT_FLOAT_EQ(CameraZoom + 90.0f, c.ZoomChange);
-        EXPECT_FLOAT_EQ(CameraRotation.x - 45.0f, c.RotationChange.x);
-        EXPECT_FLOAT_EQ(CameraRotation.y - 45.0f, c.RotationChange.y);
-        EXPECT_EQ(CameraRotation.z, 0.0f);
-        EXPECT_EQ(DebugDraw, c.DebugDrawToggled);
-        EXPECT_EQ(PhysicsPaused, c.PausedToggled);
-    }
-
-    TPhysicsTestWorld Physics;
-    NewtonBody* Hull = nullptr;
-    NewtonBody* Turret = nullptr;
-    TTrackedTank Tank; // without bodies of its own; the turret joint above is given to it
-    int PadIndex = -1;
 };
+
+void Check(const TControlCase& c) {
+    SCOPED_TRACE(c.Name);
+    TJoystickState pad;
+    pad.Axes.assign(PadAxes, 0);
+    pad.Buttons.assign(PadButtons, false);
+    pad.Hats.assign(PadHats, c.Hat);
+    for (const auto& [axis, value] : c.Axes)
+        pad.Axes[static_cast<std::size_t>(axis)] = value;
+    for (int button : c.Buttons)
+        pad.Buttons[static_cast<std::size_t>(button)] = true;
+    TSettings settings = PadSettings();
+    settings.TrackRightAxis = c.RightAxisMapping;
+    settings.TurretLeftButton = c.TurretLeftMapping;
+
+    TAppliedState state;
+    state.Brake = !c.Brake;
+    TToggleButtons released; // the buttons were up before this frame
+    state.Apply(MapControls(Held(c.Keys), pad, settings, c.Dt, released));
+
+    EXPECT_NEAR(state.LeftSpeed, c.LeftSpeed, 1e-4f);
+    EXPECT_NEAR(state.RightSpeed, c.RightSpeed, 1e-4f);
+    EXPECT_NEAR(state.TargetAngle - 1.0f, c.TargetChange, 1e-6f);
+    EXPECT_EQ(state.Brake, c.Brake);
+    EXPECT_FLOAT_EQ(state.CameraZoom + 90.0f, c.ZoomChange);
+    EXPECT_FLOAT_EQ(state.CameraRotation.x - 45.0f, c.RotationChange.x);
+    EXPECT_FLOAT_EQ(state.CameraRotation.y - 45.0f, c.RotationChange.y);
+    EXPECT_EQ(state.CameraRotation.z, 0.0f);
+    EXPECT_EQ(state.DebugDraw, c.DebugDrawToggled);
+    EXPECT_EQ(state.PhysicsPaused, c.PausedToggled);
+}
 
 } // namespace
 
-TEST_F(ControlInput, KeysAndJoystickBecomeTankCameraAndDisplayCommands) {
+TEST(ControlMapping, KeysAndJoystickBecomeTankCameraAndDisplayCommands) {
     const float key = 32000 * 0.0006f; // 19.2
     const TControlCase cases[] = {
         {.Name = "nothing held: both tracks stop at once"},
@@ -182,33 +179,64 @@ TEST_F(ControlInput, KeysAndJoystickBecomeTankCameraAndDisplayCommands) {
         Check(c);
 }
 
-TEST_F(ControlInput, TogglesOncePerPressHoweverLongTheButtonIsHeld) {
-    // Buttons 1 and 2 over nine calls (frames): held for three, released, held for one,
-    // released, held again. Each press toggles once, on its first call.
+TEST(ControlMapping, TogglesOncePerPressHoweverLongTheButtonIsHeld) {
+    // Buttons 1 and 2 over nine frames: held for three, released, held for one, released, held
+    // again. Each press toggles once, in its first frame.
     const bool held[] = {true, true, true, false, true, false, false, true, true};
     const bool expected[] = {true, true, true, true, false, false, false, true, true};
-    DebugDraw = PhysicsPaused = false;
+    TJoystickState pad;
+    pad.Buttons.assign(PadButtons, false);
+    TAppliedState state;
     TToggleButtons toggles;
-    for (std::size_t call = 0; call < std::size(held); ++call) {
-        JoystickSetVirtualButton(OpenJoystick, 1, held[call]);
-        JoystickSetVirtualButton(OpenJoystick, 2, held[call]);
-        PollControls(Tank, 1.0f, toggles);
-        EXPECT_EQ(DebugDraw, expected[call]) << "call " << call;
-        EXPECT_EQ(PhysicsPaused, expected[call]) << "call " << call;
+    for (std::size_t frame = 0; frame < std::size(held); ++frame) {
+        pad.Buttons[1] = pad.Buttons[2] = held[frame];
+        state.Apply(MapControls(Held({}), pad, PadSettings(), 1.0f, toggles));
+        EXPECT_EQ(state.DebugDraw, expected[frame]) << "frame " << frame;
+        EXPECT_EQ(state.PhysicsPaused, expected[frame]) << "frame " << frame;
     }
 }
 
-TEST_F(ControlInput, WithoutAnOpenJoystickOnlyTheKeyboardActs) {
-    JoystickSetVirtualAxis(OpenJoystick, LeftAxis, -30000);
-    JoystickSetVirtualButton(OpenJoystick, TurretRight, true);
-    JoystickClose(OpenJoystick);
-    OpenJoystick = nullptr;
-    KeyDown.fill(false);
-    KeyDown[VK_INSERT] = KeyDown[VK_HOME] = true;
-    Tank.TurretJoint->TargetAngle = 0;
+TEST(ControlMapping, WithoutAnOpenJoystickOnlyTheKeyboardActs) {
+    TAppliedState state;
+    state.TargetAngle = 0;
     TToggleButtons toggles;
-    PollControls(Tank, 2.0f, toggles);
-    EXPECT_EQ(Tank.LeftTrack->Speed, 0.0f);
-    EXPECT_NEAR(Tank.RightTrack->Speed, 19.2f, 1e-4f);
-    EXPECT_NEAR(Tank.TurretJoint->TargetAngle, 0.018f, 1e-6f);
+    state.Apply(MapControls(Held({VK_INSERT, VK_HOME}), TJoystickState{}, PadSettings(), 2.0f, toggles));
+    EXPECT_EQ(state.LeftSpeed, 0.0f);
+    EXPECT_NEAR(state.RightSpeed, 19.2f, 1e-4f);
+    EXPECT_NEAR(state.TargetAngle, 0.018f, 1e-6f);
+}
+
+// The sampling: a virtual SDL pad's axes, buttons and hats as the mapping reads them.
+TEST(JoystickSampling, AVirtualPadReadsAsItsStateAndNoneAsEmpty) {
+    EXPECT_TRUE(SampleJoystick(nullptr).Axes.empty());
+    ASSERT_TRUE(JoystickInit());
+    const int index = JoystickAttachVirtual("Pad", PadAxes, PadButtons, PadHats);
+    ASSERT_GE(index, 0);
+    TJoystick* pad = JoystickOpen(index);
+    ASSERT_NE(pad, nullptr);
+    JoystickSetVirtualAxis(pad, LeftAxis, -30000);
+    JoystickSetVirtualAxis(pad, RightAxis, -32768);
+    JoystickSetVirtualButton(pad, TurretRight, true);
+    JoystickSetVirtualHat(pad, 0, JoystickHatLeft);
+    const TJoystickState state = SampleJoystick(pad);
+    ASSERT_EQ(state.Axes.size(), std::size_t(PadAxes));
+    ASSERT_EQ(state.Buttons.size(), std::size_t(PadButtons));
+    ASSERT_EQ(state.Hats.size(), std::size_t(PadHats));
+    EXPECT_EQ(state.Axes[LeftAxis], -30000);
+    EXPECT_EQ(state.Axes[RightAxis], -32768);
+    EXPECT_EQ(state.Axes[0], 0);
+    EXPECT_TRUE(state.Buttons[TurretRight]);
+    EXPECT_FALSE(state.Buttons[TurretLeft]);
+    EXPECT_EQ(state.Hats[0], JoystickHatLeft);
+    // Through the mapping: the full axis negated into 32 bits, the button turns the turret.
+    TToggleButtons toggles;
+    const TControlCommands commands = MapControls(Held({}), state, PadSettings(), 2.0f, toggles);
+    EXPECT_NEAR(commands.LeftSpeed, 18.0f, 1e-4f);
+    EXPECT_NEAR(commands.RightSpeed, 19.6608f, 1e-4f);
+    ASSERT_EQ(commands.TurretSteps.size(), 1u);
+    EXPECT_NEAR(commands.TurretSteps[0], 0.018f, 1e-6f);
+    EXPECT_EQ(commands.RotationChange.y, 2.0f);
+    JoystickClose(pad);
+    JoystickDetachVirtual(index);
+    JoystickQuit();
 }

@@ -2,11 +2,13 @@
 // their selections, enabled state, info label, and what each button writes and reads back.
 #include "input/SettingsDialog.h"
 
-#include "assets/FileBytes.h"
+#include "base/FileBytes.h"
 #include "platform/Joystick.h"
 #include "support/AssetFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -179,7 +181,10 @@ TEST_F(SettingsDialogTest, FailedWriteKeepsTheDialogOpenWithTheUsersChoices) {
     // Neither button may close the dialog on settings that were not saved: "Save and run"
     // would start the main window on them, "Save and quit" would end as if it had saved.
     Dialog.FormCreate();
-    Dialog.SettingsPath = Folder / "no such folder" / "settings.dat";
+    // A folder the write cannot make (a file stands where it would be): saving now makes a
+    // missing settings folder, so a merely missing one no longer fails.
+    std::ofstream(Folder / "a file") << "x";
+    Dialog.SettingsPath = Folder / "a file" / "settings.dat";
     Settings.InputDevice = "Before";
     Dialog.CheckBoxVideoFullScreen = true;
     Dialog.CheckBoxVideoShadows = false;

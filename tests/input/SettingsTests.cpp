@@ -2,8 +2,8 @@
 // defaults with and without a (virtual) joystick.
 #include "input/Settings.h"
 
-#include "assets/FileBytes.h"
 #include "assets/TaggedValues.h"
+#include "base/FileBytes.h"
 #include "platform/Joystick.h"
 
 #include <gtest/gtest.h>

@@ -40,7 +40,12 @@ void TTankTestWorld::UseGeneratedTank() {
 
 TTrackedTank& TTankTestWorld::AddTank(const std::string& modelFileName, TVector3f position) {
     Tanks.push_back(std::make_unique<TTrackedTank>(modelFileName, position));
-    return *Tanks.back();
+    TTrackedTank& tank = *Tanks.back();
+    // As loading hands them to the first tank: the lighter tracks and the contact markers.
+    if (Tanks.size() == 1)
+        tank.LeftTrack->Gravity = tank.RightTrack->Gravity = TrackGravity;
+    tank.ContactSink = &DebugContacts;
+    return tank;
 }
 
 void TTankTestWorld::AddGeneratedTerrain() {

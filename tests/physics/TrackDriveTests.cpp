@@ -120,6 +120,9 @@ protected:
         DefaultMaterialGroup = NewtonMaterialGetDefaultGroupID(Physics.World);
         Tanks.push_back(std::make_unique<TTrackedTank>());
         Tank = Tanks[0].get();
+        // What loading hands the first tank.
+        Tank->LeftTrack->Gravity = Tank->RightTrack->Gravity = TrackGravity;
+        Tank->ContactSink = &DebugContacts;
         DebugContacts.clear();
     }
     void TearDown() override {

@@ -3,6 +3,8 @@
 // debug outlines through GL feedback.
 #include "physics/TrackDrive.h"
 #include "physics/TrackedTank.h"
+#include "render/glDebugDraw.h"
+#include "render/glTankDrawing.h"
 
 #include "TankTestWorld.h"
 #include "app/ShellState.h"
@@ -110,27 +112,28 @@ TEST_F(TankAssembly, TurretCollisionIsTheMirrorImageInXAndTheMeshStaysAsStored) 
 TEST_F(TankAssembly, ShadowVolumesPerMeshClassFollowTheirBodies) {
     ShadowLight = {0.0f, 25.0f, 0.0f, 0.0f};
     TTrackedTank& tank = Build(SmallTank());
+    TTankDrawing drawing(tank, ShadowLight);
     // One volume per hull mesh, per turret mesh and per track; the wheels cast none.
-    ASSERT_EQ(tank.HullShadows.size(), 1u);
-    ASSERT_EQ(tank.TurretShadows.size(), 1u);
-    ASSERT_NE(tank.LeftTrack->ShadowVolume, nullptr);
-    ASSERT_NE(tank.RightTrack->ShadowVolume, nullptr);
+    ASSERT_EQ(drawing.HullShadows.size(), 1u);
+    ASSERT_EQ(drawing.TurretShadows.size(), 1u);
+    ASSERT_NE(drawing.LeftTrackShadow, nullptr);
+    ASSERT_NE(drawing.RightTrackShadow, nullptr);
     // The turret's volume comes from the mirrored mesh, as its collision does.
-    for (const TVector4f& v : tank.TurretShadows[0]->ModelVertices)
+    for (const TVector4f& v : drawing.TurretShadows[0]->ModelVertices)
         EXPECT_LT(v.x, 0.0f);
-    for (const TVector4f& v : tank.LeftTrack->ShadowVolume->ModelVertices)
+    for (const TVector4f& v : drawing.LeftTrackShadow->ModelVertices)
         EXPECT_GT(v.x, 0.0f);
 
     // Built at the start poses already; each frame's update follows each body on its own.
-    EXPECT_EQ(tank.HullShadows[0]->Matrix, tank.HullStartMatrix);
-    EXPECT_FALSE(tank.HullShadows[0]->VolumeIndices.empty());
+    EXPECT_EQ(drawing.HullShadows[0]->Matrix, tank.HullStartMatrix);
+    EXPECT_FALSE(drawing.HullShadows[0]->VolumeIndices.empty());
     Physics.Step(20);
-    tank.UpdateShadowVolumes();
-    EXPECT_EQ(tank.HullShadows[0]->Matrix, TPhysicsTestWorld::Matrix(tank.HullBody));
-    EXPECT_EQ(tank.TurretShadows[0]->Matrix, TPhysicsTestWorld::Matrix(tank.TurretBody));
-    EXPECT_EQ(tank.LeftTrack->ShadowVolume->Matrix, TPhysicsTestWorld::Matrix(tank.LeftTrack->Body));
-    EXPECT_EQ(tank.RightTrack->ShadowVolume->Matrix, TPhysicsTestWorld::Matrix(tank.RightTrack->Body));
-    for (const TShadowVolume* volume : {tank.HullShadows[0].get(), tank.TurretShadows[0].get()})
+    drawing.UpdateShadowVolumes(ShadowLight);
+    EXPECT_EQ(drawing.HullShadows[0]->Matrix, TPhysicsTestWorld::Matrix(tank.HullBody));
+    EXPECT_EQ(drawing.TurretShadows[0]->Matrix, TPhysicsTestWorld::Matrix(tank.TurretBody));
+    EXPECT_EQ(drawing.LeftTrackShadow->Matrix, TPhysicsTestWorld::Matrix(tank.LeftTrack->Body));
+    EXPECT_EQ(drawing.RightTrackShadow->Matrix, TPhysicsTestWorld::Matrix(tank.RightTrack->Body));
+    for (const TShadowVolume* volume : {drawing.HullShadows[0].get(), drawing.TurretShadows[0].get()})
         EXPECT_FALSE(volume->IsOpen);
 }
 
@@ -286,6 +289,7 @@ std::vector<std::pair<TVector3f, TVector3f>> FeedbackLines(const std::function<v
 
 TEST_F(TankAssembly, RenderAnimatesByCommandAndLeavesTheMatrixAndCulling) {
     TTrackedTank& tank = Build(SmallTank());
+    TTankDrawing drawing(tank, ShadowLight);
     TGLBinaryMesh& leftWheel = tank.Model->GetMeshByName("wheel_left");   // Offset.x > 0
     TGLBinaryMesh& rightWheel = tank.Model->GetMeshByName("wheel_right"); // Offset.x < 0
     glEnable(GL_CULL_FACE);
@@ -294,14 +298,14 @@ TEST_F(TankAssembly, RenderAnimatesByCommandAndLeavesTheMatrixAndCulling) {
     glTranslatef(1, 2, -50);
     const TMatrix4f before = CurrentModelView();
 
-    tank.Render(); // commands 0: nothing turns
+    drawing.Render(); // commands 0: nothing turns
     EXPECT_EQ(leftWheel.Rotation.x, 0.0f);
     EXPECT_EQ(tank.LeftTrack->Mesh->TexOffset.x, 0.0f);
 
     tank.LeftTrack->Speed = 10.0f;
     tank.RightTrack->Speed = -20.0f;
-    tank.Render();
-    tank.Render();
+    drawing.Render();
+    drawing.Render();
     EXPECT_FLOAT_EQ(leftWheel.Rotation.x, -2.0f); // -1 degree per call for command 10
     EXPECT_FLOAT_EQ(rightWheel.Rotation.x, 4.0f);
     // Crossed: the mesh "track_left" is drawn at -x and scrolls with the right track.

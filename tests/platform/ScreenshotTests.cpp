@@ -2,7 +2,7 @@
 // (ImageMagick) reads back to the same pixels, and the next free file name.
 #include "platform/Screenshot.h"
 
-#include "assets/FileBytes.h"
+#include "base/FileBytes.h"
 #include "support/AssetFiles.h"
 #include "support/GLTestContext.h"
 

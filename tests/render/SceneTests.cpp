@@ -93,7 +93,7 @@ protected:
     std::vector<TRgb> Draw(bool lit) {
         for (int pass = 0; pass < 2; ++pass) {
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            RenderScene(lit);
+            RenderScene(lit, {});
         }
         std::vector<std::uint8_t> rgb(Size * Size * 3);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -171,7 +171,7 @@ TEST_F(SceneTest, StateOnReturn) {
         glColor3f(0.2f, 0.4f, 0.6f);
         std::array<GLfloat, 16> before{}, after{};
         glGetFloatv(GL_MODELVIEW_MATRIX, before.data());
-        RenderScene(lit);
+        RenderScene(lit, {});
         glGetFloatv(GL_MODELVIEW_MATRIX, after.data());
         EXPECT_EQ(before, after);
         GLint value = 0;

@@ -1,8 +1,8 @@
 // Test inputs for the asset readers.
 #include "support/AssetFiles.h"
 
-#include "assets/FileBytes.h"
 #include "assets/TaggedValues.h"
+#include "base/FileBytes.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "assets/DecodedImage.h"
-#include "render/glMath.h"
+#include "base/glMath.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // bodies back. Gravity and the step match the program: 98 units/s^2 and 0.012 s.
 #pragma once
 
+#include "base/glMath.h"
 #include "platform/physics/Newton.h"
-#include "render/glMath.h"
 
 #include <functional>
 #include <vector>

@@ -5,12 +5,12 @@
 // same bytes every time, also across processes (the build's own package).
 #include "assets/BmpDecoder.h"
 #include "assets/DDS.h"
-#include "assets/FileBytes.h"
 #include "assets/JpegDecoder.h"
 #include "assets/PngDecoder.h"
 #include "assets/TgaDecoder.h"
 #include "assets/VirtualFileSystem.h"
 #include "assets/glBinaryModel.h"
+#include "base/FileBytes.h"
 #include "platform/FontFiles.h"
 #include "render/glConnectivity.h"
 #include "support/AssetFiles.h"

@@ -1,6 +1,6 @@
 // vorkatt-assets as a user runs it: output lines, exit statuses and the single error line,
 // extraction that never follows a path from the package, and no crash on cut-short files.
-#include "assets/FileBytes.h"
+#include "base/FileBytes.h"
 #include "input/Settings.h"
 #include "support/AssetFiles.h"
 

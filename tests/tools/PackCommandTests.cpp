@@ -2,7 +2,7 @@
 // build made, and a bad folder or command line gets its one line and exit status.
 #include "tools/PackageCommands.h"
 
-#include "assets/FileBytes.h"
+#include "base/FileBytes.h"
 #include "support/AssetFiles.h"
 #include "tools/AssetGenerator.h"
 

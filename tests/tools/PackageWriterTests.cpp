@@ -3,9 +3,9 @@
 // packing a folder (sorted, deterministic, never destroying the old package).
 #include "tools/PackageWriter.h"
 
-#include "assets/FileBytes.h"
 #include "assets/TaggedValues.h"
 #include "assets/VirtualFileSystem.h"
+#include "base/FileBytes.h"
 #include "support/AssetFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The 8-bit code page: every byte survives a trip through UTF-8.
-#include "assets/Windows1252.h"
+#include "base/Windows1252.h"
 
 #include <gtest/gtest.h>
 

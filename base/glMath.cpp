@@ -1,5 +1,5 @@
 // Vectors, 4x4 matrices and planes (see glMath.h for the conventions).
-#include "render/glMath.h"
+#include "base/glMath.h"
 
 #include <cmath>
 #include <stdexcept>

@@ -1,5 +1,5 @@
 // Windows-1252 <-> Unicode conversions.
-#include "assets/Windows1252.h"
+#include "base/Windows1252.h"
 
 namespace {
 

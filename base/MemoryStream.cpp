@@ -1,5 +1,5 @@
 // In-memory byte stream.
-#include "assets/MemoryStream.h"
+#include "base/MemoryStream.h"
 
 #include <cstring>
 

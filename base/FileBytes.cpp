@@ -1,5 +1,5 @@
 // Whole-file reads and atomic replacing writes (POSIX).
-#include "assets/FileBytes.h"
+#include "base/FileBytes.h"
 
 #include <cerrno>
 #include <cstdlib>

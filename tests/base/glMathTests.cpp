@@ -1,5 +1,5 @@
 // Math checked against GLM on random matrices, plus the edge cases the program leans on.
-#include "render/glMath.h"
+#include "base/glMath.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/type_ptr.hpp>

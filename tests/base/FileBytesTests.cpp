@@ -1,5 +1,5 @@
 // Whole-file reads and the replacing write that never loses the old file.
-#include "assets/FileBytes.h"
+#include "base/FileBytes.h"
 
 #include <gtest/gtest.h>
 

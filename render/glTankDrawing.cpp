@@ -1,0 +1,112 @@
+// The tracked tank's drawing (see glTankDrawing.h).
+#include "render/glTankDrawing.h"
+
+#include <GL/gl.h>
+
+namespace {
+
+// Animation per Render call and unit of track command: wheel turn in degrees, texture scroll.
+constexpr float WheelDegreesPerSpeed = 0.1f;
+constexpr float TrackScrollPerSpeed = 0.003f;
+
+TMatrix4f BodyMatrix(const NewtonBody* body) {
+    TMatrix4f matrix;
+    NewtonBodyGetMatrix(body, matrix.data());
+    return matrix;
+}
+
+// A new list of every mesh of the class, drawn as the model draws it.
+std::uint32_t CompileMeshes(TGLBinaryModel& model, bool (*ofClass)(const TGLBinaryMesh&)) {
+    const std::uint32_t list = glGenLists(1);
+    glNewList(list, GL_COMPILE);
+    for (TGLBinaryMesh& mesh : model.Meshes)
+        if (ofClass(mesh))
+            mesh.Draw();
+    glEndList();
+    return list;
+}
+
+std::unique_ptr<TShadowVolume> VolumeOf(const TGLBinaryMesh& mesh) {
+    auto volume = std::make_unique<TShadowVolume>();
+    volume->BuildFromMesh(mesh);
+    return volume;
+}
+
+} // namespace
+
+TGLDisplayList::~TGLDisplayList() {
+    if (Name_ != 0)
+        glDeleteLists(Name_, 1);
+}
+
+TTankDrawing::TTankDrawing(TTrackedTank& tank, const TVector4f& light)
+    : Tank(tank), HullList(CompileMeshes(*tank.Model, IsHullMesh)),
+      TurretList(CompileMeshes(*tank.Model, IsTurretMesh)) {
+    for (TGLBinaryMesh& mesh : Tank.Model->Meshes) {
+        if (IsHullMesh(mesh)) {
+            HullShadows.push_back(VolumeOf(mesh));
+        } else if (IsTurretMesh(mesh)) {
+            // The turret's shadow matches its collision: built from the mirrored mesh.
+            for (TVector3f& v : mesh.Vertices)
+                v.x = -v.x;
+            TurretShadows.push_back(VolumeOf(mesh));
+            for (TVector3f& v : mesh.Vertices)
+                v.x = -v.x;
+        }
+    }
+    LeftTrackShadow = VolumeOf(*Tank.LeftTrack->Mesh);
+    RightTrackShadow = VolumeOf(*Tank.RightTrack->Mesh);
+    UpdateShadowVolumes(light);
+}
+
+void TTankDrawing::UpdateShadowVolumes(const TVector4f& light) {
+    const TMatrix4f hull = BodyMatrix(Tank.HullBody);
+    for (const auto& volume : HullShadows)
+        volume->Update(hull, light);
+    const TMatrix4f turret = BodyMatrix(Tank.TurretBody);
+    for (const auto& volume : TurretShadows)
+        volume->Update(turret, light);
+    LeftTrackShadow->Update(BodyMatrix(Tank.LeftTrack->Body), light);
+    RightTrackShadow->Update(BodyMatrix(Tank.RightTrack->Body), light);
+}
+
+void TTankDrawing::RenderShadowVolumes() const {
+    for (const auto& volume : HullShadows)
+        volume->Render();
+    for (const auto& volume : TurretShadows)
+        volume->Render();
+    RightTrackShadow->Render();
+    LeftTrackShadow->Render();
+}
+
+void TTankDrawing::Render() {
+    TTrack& left = *Tank.LeftTrack;
+    TTrack& right = *Tank.RightTrack;
+    glPushMatrix();
+    glCullFace(GL_FRONT); // the model's drawing mirrors x, which turns its faces inside out
+    glPushMatrix();
+    const TMatrix4f hull = BodyMatrix(Tank.HullBody);
+    glMultMatrixf(hull.data());
+
+    // The animation follows the commands. Wheels at +x belong to the left track; the track
+    // meshes are drawn mirrored, so "track_left" shows at -x and scrolls with the right track.
+    for (TGLBinaryMesh& mesh : Tank.Model->Meshes)
+        if (IsWheelMesh(mesh))
+            mesh.Rotation.x -= WheelDegreesPerSpeed * (mesh.Offset.x > 0 ? left.Speed : right.Speed);
+    left.Mesh->TexOffset.x -= TrackScrollPerSpeed * right.Speed;
+    right.Mesh->TexOffset.x -= TrackScrollPerSpeed * left.Speed;
+
+    for (TGLBinaryMesh& mesh : Tank.Model->Meshes)
+        if (IsWheelMesh(mesh) || IsTrackMesh(mesh))
+            mesh.Draw();
+    glCallList(HullList.Name());
+    glPopMatrix();
+
+    glPushMatrix();
+    const TMatrix4f turret = BodyMatrix(Tank.TurretBody);
+    glMultMatrixf(turret.data());
+    glCallList(TurretList.Name());
+    glPopMatrix();
+    glCullFace(GL_BACK);
+    glPopMatrix();
+}
