@@ -88,7 +88,7 @@ check-fresh:
 
 test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVORKATT_SANITIZE=ON >/dev/null
-	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@$(SANITIZER_ENV) cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && $(SANITIZER_ENV) $(XVFB) ctest --output-on-failure -j $(JOBS)
 
 # The whole program in the sanitizer build: load, 2000 frames of bench/sanitizer-drive.script
@@ -96,7 +96,7 @@ test-asan: deps
 # report or leak ends it with an error; the soak checker then judges the run's trace.
 asan-run: deps
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVORKATT_SANITIZE=ON >/dev/null
-	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target vorkatt vorkatt-soak vorkatt_package
+	@$(SANITIZER_ENV) cmake --build $(ASAN_BUILD) -j $(JOBS) --target vorkatt vorkatt-soak vorkatt_package
 	@rm -rf $(ASAN_BUILD)/asan-run && mkdir -p $(ASAN_BUILD)/asan-run
 	@cp $(ASAN_BUILD)/run/vorkatt.dat $(ASAN_BUILD)/asan-run/
 	@printf $(SETTINGS_SHADOWS_ON) > $(ASAN_BUILD)/asan-run/settings.dat

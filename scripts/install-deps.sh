@@ -9,8 +9,10 @@
 # anything this machine merely happens to have fails there.
 set -eu
 
+# file: CPack's dpkg-shlibdeps step of make deb; python3: the layer check in make test.
 PACKAGES="
   build-essential cmake pkg-config make
+  file python3
   libsdl2-dev libx11-dev
   libbullet-dev
   libimgui-dev
