@@ -196,8 +196,8 @@ TEST_F(SettingsDialogTest, FailedWriteKeepsTheDialogOpenWithTheUsersChoices) {
         EXPECT_FALSE(Dialog.CheckBoxVideoShadows);
         ExpectKeyboardCaptions();
     }
-    // Once the folder is there, the same click saves and closes.
-    fs::create_directory(Folder / "no such folder");
+    // Once the folder can be there, the same click saves and closes.
+    fs::remove(Folder / "a file");
     Dialog.BitBtn1Click();
     EXPECT_EQ(Dialog.ModalResult, TModalResult::Ok);
     EXPECT_TRUE(Settings.FullScreen);
