@@ -128,6 +128,13 @@ constexpr double MostMegabytes = 256;
 
 using TDecoder = TDecodedImage (*)(const std::uint8_t*, std::size_t, const std::string&);
 
+// A crafted file and the decoder it is meant for.
+struct TDecoderCase {
+    const char* what;
+    TDecoder decode;
+    TBytes bytes;
+};
+
 TDecodedImage ParseDdsAsImage(const std::uint8_t* data, std::size_t size, const std::string& fileName) {
     ParseDDS(data, size, fileName);
     return {};
@@ -137,12 +144,7 @@ TDecodedImage ParseDdsAsImage(const std::uint8_t* data, std::size_t size, const 
 
 TEST(DecoderMemory, FilesUnderTwoMegabytesNeedAFewHundredMegabytesAtMost) {
     TScratchFolder folder;
-    struct Case {
-        const char* what;
-        TDecoder decode;
-        TBytes bytes;
-    };
-    const Case cases[] = {
+    const TDecoderCase cases[] = {
         // 130 KB that used to allocate 4.2 GB.
         {"PNG 32768 x 32768, 1-bit black", DecodePNG, BlackPng(32768, 32768)},
         // Inside the side limit, 33 KB of data inflate to 33 MB of rows, 1 GB of pixels.
@@ -155,7 +157,7 @@ TEST(DecoderMemory, FilesUnderTwoMegabytesNeedAFewHundredMegabytesAtMost) {
         {"TGA 16384 x 1024 of runs", DecodeTGA, RunLengthTga(16384, 1024)},
         {"DDS 1 x 1 with 100000 levels", ParseDdsAsImage, PalettisedDds(100000)},
     };
-    for (const Case& c : cases) {
+    for (const TDecoderCase& c : cases) {
         ASSERT_LT(c.bytes.size(), 2u * 1024 * 1024) << c.what;
         std::string outcome = "decoded";
         const double megabytes = PeakMegabytesOf([&] {
@@ -195,18 +197,13 @@ TEST(DecoderMemory, FailedAllocationIsTheDecodersError) {
         ASSERT_TRUE(Convert("-size 4096x4096 xc:black " + jpegFile.string()));
         jpeg = FileContents(jpegFile);
     }
-    struct Case {
-        const char* what;
-        TDecoder decode;
-        TBytes bytes;
-    };
-    const Case cases[] = {
+    const TDecoderCase cases[] = {
         {"PNG", DecodePNG, BlackPng(4096, 4096)},
         {"JPEG", DecodeJPEG, jpeg},
         {"TGA", DecodeTGA, RunLengthTga(4096, 4096)},
     };
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (const Case& c : cases) {
+    for (const TDecoderCase& c : cases) {
         EXPECT_EXIT(
             {
                 rlimit limit{};
