@@ -27,6 +27,10 @@ public:
     // Runs the program once with keyboard settings and the run's shadows. False (with a line
     // on stderr) when it did not end normally or wrote no readable figures.
     bool Run(const TDemoRun& run, nlohmann::json& stats) const;
+    // Runs the program once without --stats (which keeps figures of its own) and gives the
+    // peak resident memory in KiB. The peak is the largest of the processes the run started:
+    // the program, and Xvfb when there is no display (a few tens of MiB, far below the program).
+    bool RunForPeakMemory(const TDemoRun& run, long& peakKiB) const;
 
     const std::filesystem::path Path;
 };
