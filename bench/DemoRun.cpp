@@ -1,11 +1,12 @@
 // Program runs for the benchmarks, through the shell (xvfb-run and env).
 #include "DemoRun.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <iterator>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,7 +63,8 @@ bool TDemoFolder::Run(const TDemoRun& run, nlohmann::json& stats) const {
     return true;
 }
 
-bool TDemoFolder::RunForPeakMemory(const TDemoRun& run, long& peakKiB) const {
+bool TDemoFolder::RunForFinalMemory(const TDemoRun& run, long& residentKiB) const {
+    // exec all the way down: the child's process id is the program's own.
     const std::string command = Command(Path, run, false);
     const pid_t child = ::fork();
     if (child < 0)
@@ -71,14 +73,26 @@ bool TDemoFolder::RunForPeakMemory(const TDemoRun& run, long& peakKiB) const {
         ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    // wait4's usage of the shell covers every process it waited for in turn, down to the program.
+    const long pageKiB = ::sysconf(_SC_PAGESIZE) / 1024;
+    const std::string statm = "/proc/" + std::to_string(child) + "/statm";
+    constexpr int SamplesKept = 30; // 3 s of samples every 100 ms
+    std::deque<long> samples;
     int status = 0;
-    struct rusage usage {};
-    if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        long size = 0, resident = 0;
+        std::ifstream file(statm);
+        if (file >> size >> resident) {
+            samples.push_back(resident * pageKiB);
+            if (samples.size() > SamplesKept)
+                samples.pop_front();
+        }
+        ::usleep(100000);
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || samples.empty()) {
         std::fprintf(stderr, "the program did not run to its end: %s\n", command.c_str());
         return false;
     }
-    peakKiB = usage.ru_maxrss;
+    residentKiB = *std::max_element(samples.begin(), samples.end());
     return true;
 }
 

@@ -1,7 +1,7 @@
 // Memory over a long session: the real program drives the soak's random script (seed 1, frames
 // of 120 ms: ten physics steps each) without --stats, once for the first simulated minute and
-// once for the whole session, and the benchmark prints both peaks of resident memory and the
-// growth between them. The script switches the debug view, the shadows and the pause on and
+// once for the whole session, and the benchmark prints the resident memory at the end of each
+// and the growth between them. The script switches the debug view, the shadows and the pause on and
 // off once within the first minute, so the growth counts what the session keeps adding, not
 // what a switch's first use costs once.
 //
@@ -31,6 +31,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_memory [MINUTES], 2 to 600 simulated minutes\n");
         return 2;
     }
+    // The samples are the program's own process: it runs on a display of ours, not under a
+    // xvfb-run of its own.
+    if (!std::getenv("DISPLAY")) {
+        const std::string again = std::string("xvfb-run -a -s '-screen 0 1280x1024x24' '") + argv[0] + "' " +
+                                  std::to_string(minutes);
+        return std::system(again.c_str()) == 0 ? 0 : 1;
+    }
     const TDemoFolder folder("bench-memory");
     TSoakScriptOptions options;
     options.Frames = minutes * FramesPerMinute;
@@ -43,13 +50,13 @@ int main(int argc, char** argv) {
     run.Script = folder.Path / "memory.script";
     long firstMinute = 0, session = 0;
     run.Frames = FramesPerMinute;
-    const bool ok = folder.RunForPeakMemory(run, firstMinute);
+    const bool ok = folder.RunForFinalMemory(run, firstMinute);
     run.Frames = options.Frames;
-    if (!ok || !folder.RunForPeakMemory(run, session)) {
+    if (!ok || !folder.RunForFinalMemory(run, session)) {
         std::fprintf(stderr, "bench_memory: the program did not run to its end\n");
         return 1;
     }
-    std::printf("peak resident: %.1f MiB after 1 simulated minute, %.1f MiB after %d | growth %.1f MiB\n",
+    std::printf("resident: %.1f MiB after 1 simulated minute, %.1f MiB after %d | growth %.1f MiB\n",
                 MiB(firstMinute), MiB(session), minutes, MiB(session - firstMinute));
     return 0;
 }
