@@ -7,10 +7,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
 namespace {
+
+// The largest time a script line may give a frame, ms or hundredths of a second (about 2.8
+// hours): more than any frame can owe, well inside a float's whole numbers.
+constexpr float MaxScriptTime = 1.0e7f;
+
+// Joystick counts and indices stay below SDL's own limits for a virtual joystick.
+constexpr int MaxJoystickParts = 255;
 
 class TLineReader {
 public:
@@ -28,6 +37,40 @@ public:
             Fail(std::string(what) + " must be a whole number from " + std::to_string(min) + " to " +
                  std::to_string(max) + ", not '" + word + "'");
         return static_cast<int>(value);
+    }
+
+    // A time of the script: finite, not negative, as written by FormatScriptCommand.
+    float Time(const std::string& word, const char* what) const {
+        errno = 0;
+        char* end = nullptr;
+        const float value = std::strtof(word.c_str(), &end);
+        if (word.empty() || *end != '\0' || errno != 0 || !std::isfinite(value) || value < 0.0f ||
+            value > MaxScriptTime)
+            Fail(std::string(what) + " must be a number from 0 to " + std::to_string(MaxScriptTime) + ", not '" +
+                 word + "'");
+        return value;
+    }
+
+    std::string Name(const std::string& word) const {
+        if (word == "-")
+            return {};
+        std::string name;
+        for (std::size_t i = 0; i < word.size(); ++i) {
+            if (word[i] != '%') {
+                name += word[i];
+                continue;
+            }
+            const std::string hex = word.substr(i + 1, 2);
+            if (hex.size() != 2 || !std::isxdigit(static_cast<unsigned char>(hex[0])) ||
+                !std::isxdigit(static_cast<unsigned char>(hex[1])))
+                Fail("a name's % must be followed by two hex digits, not '" + word.substr(i) + "'");
+            const char code = static_cast<char>(std::strtol(hex.c_str(), nullptr, 16));
+            if (code == '\0')
+                Fail("a name cannot hold a zero byte (%00)");
+            name += code;
+            i += 2;
+        }
+        return name;
     }
 
     int Key(const std::string& word) const {
@@ -90,14 +133,15 @@ TScriptCommand ParseCommand(const std::vector<std::string>& words, const TLineRe
         else
             reader.Fail("char takes one character or a character code, not '" + words[2] + "'");
     } else if (verb == "fkey") {
-        Expect(reader, words, 3, "<frame> fkey F5|F12");
+        Expect(reader, words, 3, "<frame> fkey F1..F12");
         command.Verb = TScriptVerb::FunctionKey;
-        if (words[2] == "F5")
-            command.VirtualKey = VK_F5;
-        else if (words[2] == "F12")
-            command.VirtualKey = VK_F12;
-        else
-            reader.Fail("fkey takes F5 or F12, not '" + words[2] + "'");
+        const std::string& key = words[2];
+        const bool digits = key.size() >= 2 && key.size() <= 3 && key[0] == 'F' &&
+                            key.find_first_not_of("0123456789", 1) == std::string::npos && key[1] != '0';
+        const int number = digits ? std::atoi(key.c_str() + 1) : 0;
+        if (number < 1 || number > 12)
+            reader.Fail("fkey takes F1 to F12, not '" + key + "'");
+        command.VirtualKey = VK_F1 + number - 1;
     } else if (verb == "mousedown" || verb == "mouseup") {
         Expect(reader, words, 5, "<frame> mousedown|mouseup left|right X Y");
         command.Verb = verb == "mousedown" ? TScriptVerb::MouseDown : TScriptVerb::MouseUp;
@@ -113,8 +157,35 @@ TScriptCommand ParseCommand(const std::vector<std::string>& words, const TLineRe
         Expect(reader, words, 3, "<frame> wheel DELTA");
         command.Verb = TScriptVerb::Wheel;
         command.WheelDelta = reader.Integer(words[2], "the wheel delta", -1200000, 1200000);
+    } else if (verb == "time") {
+        Expect(reader, words, 4, "<frame> time MS CONTROL");
+        command.Verb = TScriptVerb::Time;
+        command.ElapsedMs = reader.Time(words[2], "the frame time");
+        command.ControlDt = reader.Time(words[3], "the control time");
+    } else if (verb == "joystick") {
+        Expect(reader, words, 6, "<frame> joystick AXES BUTTONS HATS NAME");
+        command.Verb = TScriptVerb::Joystick;
+        command.Axes = reader.Integer(words[2], "the axis count", 0, MaxJoystickParts);
+        command.Buttons = reader.Integer(words[3], "the button count", 0, MaxJoystickParts);
+        command.Hats = reader.Integer(words[4], "the hat count", 0, MaxJoystickParts);
+        command.JoystickName = reader.Name(words[5]);
+    } else if (verb == "axis" || verb == "button" || verb == "hat") {
+        Expect(reader, words, 4, "<frame> axis|button|hat N VALUE");
+        command.Verb = verb == "axis" ? TScriptVerb::Axis : verb == "button" ? TScriptVerb::Button : TScriptVerb::Hat;
+        command.Index = reader.Integer(words[2], "the index", 0, MaxJoystickParts - 1);
+        if (verb == "axis")
+            command.Value = reader.Integer(words[3], "an axis value", -32768, 32767);
+        else if (verb == "button")
+            command.Value = reader.Integer(words[3], "a button state", 0, 1);
+        else
+            command.Value = reader.Integer(words[3], "a hat value", 0, 15);
+    } else if (verb == "close") {
+        Expect(reader, words, 2, "<frame> close");
+        command.Verb = TScriptVerb::Close;
     } else {
-        reader.Fail("unknown verb '" + verb + "' (hold release char fkey mousedown mousemove mouseup wheel)");
+        reader.Fail("unknown verb '" + verb +
+                    "' (hold release char fkey mousedown mousemove mouseup wheel time joystick axis button hat "
+                    "close)");
     }
     return command;
 }
@@ -153,4 +224,89 @@ std::vector<TScriptCommand> ReadScriptFile(const std::filesystem::path& path) {
         throw EScriptError(error.what());
     }
     return ParseScript(std::string(bytes.begin(), bytes.end()), path.string());
+}
+
+namespace {
+
+std::string TimeText(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value)); // 9 digits: any float, exactly
+    return text;
+}
+
+std::string NameText(const std::string& name) {
+    if (name.empty())
+        return "-";
+    std::string text;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= ' ' || byte == 0x7F || c == '%' || c == '#' || (text.empty() && c == '-' && name.size() == 1)) {
+            char escape[4];
+            std::snprintf(escape, sizeof escape, "%%%02X", byte);
+            text += escape;
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+std::string CharacterText(char character) {
+    const auto code = static_cast<unsigned char>(character);
+    if (code > ' ' && code < 0x7F && character != '#')
+        return std::string(1, character);
+    char text[8];
+    std::snprintf(text, sizeof text, "%02u", static_cast<unsigned>(code)); // two digits: a code, not a digit
+    return text;
+}
+
+} // namespace
+
+std::string FormatScriptCommand(const TScriptCommand& command) {
+    std::string line = std::to_string(command.Frame) + ' ';
+    const auto button = [&] { return std::string(command.RightButton ? "right " : "left "); };
+    const auto point = [&] { return std::to_string(command.X) + ' ' + std::to_string(command.Y); };
+    switch (command.Verb) {
+    case TScriptVerb::Hold:
+    case TScriptVerb::Release:
+        line += command.Verb == TScriptVerb::Hold ? "hold" : "release";
+        for (int key : command.Keys)
+            line += ' ' + std::to_string(key);
+        break;
+    case TScriptVerb::Char:
+        line += "char " + CharacterText(command.Character);
+        break;
+    case TScriptVerb::FunctionKey:
+        line += "fkey F" + std::to_string(command.VirtualKey - VK_F1 + 1);
+        break;
+    case TScriptVerb::MouseDown:
+        line += "mousedown " + button() + point();
+        break;
+    case TScriptVerb::MouseMove:
+        line += "mousemove " + point();
+        break;
+    case TScriptVerb::MouseUp:
+        line += "mouseup " + button() + point();
+        break;
+    case TScriptVerb::Wheel:
+        line += "wheel " + std::to_string(command.WheelDelta);
+        break;
+    case TScriptVerb::Time:
+        line += "time " + TimeText(command.ElapsedMs) + ' ' + TimeText(command.ControlDt);
+        break;
+    case TScriptVerb::Joystick:
+        line += "joystick " + std::to_string(command.Axes) + ' ' + std::to_string(command.Buttons) + ' ' +
+                std::to_string(command.Hats) + ' ' + NameText(command.JoystickName);
+        break;
+    case TScriptVerb::Axis:
+    case TScriptVerb::Button:
+    case TScriptVerb::Hat:
+        line += command.Verb == TScriptVerb::Axis ? "axis " : command.Verb == TScriptVerb::Button ? "button " : "hat ";
+        line += std::to_string(command.Index) + ' ' + std::to_string(command.Value);
+        break;
+    case TScriptVerb::Close:
+        line += "close";
+        break;
+    }
+    return line;
 }

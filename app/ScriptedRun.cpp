@@ -2,6 +2,7 @@
 #include "app/ScriptedRun.h"
 
 #include "platform/Cursor.h"
+#include "platform/Joystick.h"
 
 #include <cstdio>
 
@@ -25,15 +26,79 @@ double TScriptedRun::MarkLoadStep(const std::string& step) {
     return sinceStart;
 }
 
+// The joystick a script declares: a virtual one, attached for the run's life, with a handle of
+// its own through which the script sets its state.
+class TScriptedJoystick {
+public:
+    TScriptedJoystick(const TScriptCommand& declared, const std::string& fileName) {
+        const std::string where = "script [" + fileName + "] line " + std::to_string(declared.Line) + ": ";
+        Started_ = JoystickInit();
+        if (!Started_)
+            throw EScriptError(where + "no joystick can be attached: SDL's joystick support did not start");
+        Index_ = JoystickAttachVirtual(declared.JoystickName, declared.Axes, declared.Buttons, declared.Hats);
+        Handle_ = Index_ >= 0 ? JoystickOpen(Index_) : nullptr;
+        if (Handle_ == nullptr) {
+            Release();
+            throw EScriptError(where + "the joystick '" + declared.JoystickName + "' cannot be attached");
+        }
+        Axes_ = declared.Axes;
+        Buttons_ = declared.Buttons;
+        Hats_ = declared.Hats;
+    }
+    ~TScriptedJoystick() { Release(); }
+    TScriptedJoystick(const TScriptedJoystick&) = delete;
+    TScriptedJoystick& operator=(const TScriptedJoystick&) = delete;
+
+    // Indices past the declared counts are ignored, as a real joystick has no such part.
+    void Set(const TScriptCommand& command) {
+        if (command.Verb == TScriptVerb::Axis && command.Index < Axes_)
+            JoystickSetVirtualAxis(Handle_, command.Index, static_cast<std::int16_t>(command.Value));
+        else if (command.Verb == TScriptVerb::Button && command.Index < Buttons_)
+            JoystickSetVirtualButton(Handle_, command.Index, command.Value != 0);
+        else if (command.Verb == TScriptVerb::Hat && command.Index < Hats_)
+            JoystickSetVirtualHat(Handle_, command.Index, static_cast<std::uint8_t>(command.Value));
+    }
+
+private:
+    void Release() {
+        if (Handle_ != nullptr)
+            JoystickClose(Handle_);
+        if (Index_ >= 0)
+            JoystickDetachVirtual(Index_);
+        if (Started_)
+            JoystickQuit();
+        Handle_ = nullptr;
+        Index_ = -1;
+        Started_ = false;
+    }
+
+    bool Started_ = false;
+    int Index_ = -1;
+    TJoystick* Handle_ = nullptr;
+    int Axes_ = 0, Buttons_ = 0, Hats_ = 0;
+};
+
 TScriptedRun::TScriptedRun(const TCommandLine& line) : Line_(line) {
-    if (!line.ScriptFile.empty()) {
-        Commands_ = ReadScriptFile(line.ScriptFile);
-        UseScriptedCursor(true);
+    if (line.ScriptFile.empty())
+        return;
+    Commands_ = ReadScriptFile(line.ScriptFile);
+    UseScriptedCursor(true);
+    int joysticks = 0;
+    for (const TScriptCommand& command : Commands_) {
+        if (command.Verb != TScriptVerb::Joystick)
+            continue;
+        if (++joysticks > 1)
+            throw EScriptError("script [" + line.ScriptFile + "] line " + std::to_string(command.Line) +
+                               ": a script declares one joystick at most");
+        Joystick_ = std::make_unique<TScriptedJoystick>(command, line.ScriptFile);
     }
 }
 
+TScriptedRun::~TScriptedRun() = default;
+
 void TScriptedRun::ApplyBeforeNextFrame(const TFormEvents& window, int clientLeft, int clientTop) {
     const int frame = Stats.Frames + 1;
+    FrameTimes_.reset();
     while (NextCommand_ < Commands_.size() && Commands_[NextCommand_].Frame <= frame) {
         const TScriptCommand& command = Commands_[NextCommand_++];
         TShiftState shift = HeldButtons_;
@@ -80,6 +145,21 @@ void TScriptedRun::ApplyBeforeNextFrame(const TFormEvents& window, int clientLef
                 CursorScreenPosition(x, y);
                 window.MouseWheel(shift, command.WheelDelta, x, y);
             }
+            break;
+        case TScriptVerb::Time:
+            FrameTimes_ = TScriptFrameTimes{command.ElapsedMs, command.ControlDt};
+            break;
+        case TScriptVerb::Joystick: // attached when the run began
+            break;
+        case TScriptVerb::Axis:
+        case TScriptVerb::Button:
+        case TScriptVerb::Hat:
+            if (Joystick_)
+                Joystick_->Set(command);
+            break;
+        case TScriptVerb::Close:
+            if (window.Close)
+                window.Close();
             break;
         }
     }

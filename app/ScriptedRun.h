@@ -12,6 +12,7 @@
 #include "platform/Screenshot.h"
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 // The moment the process started (as near as the program can tell), for the load time.
@@ -20,11 +21,23 @@ std::chrono::steady_clock::time_point ProcessStartTime();
 // Milliseconds from a steady-clock moment to now.
 double MillisecondsSince(std::chrono::steady_clock::time_point start);
 
+// A frame's times as the script gives them, in place of what the clock would have given.
+struct TScriptFrameTimes {
+    float ElapsedMs = 0; // the physics time the frame owes
+    float ControlDt = 0; // the control time, hundredths of a second
+};
+
+class TScriptedJoystick;
+
 class TScriptedRun {
 public:
     // Reads the script file; throws EScriptError before anything runs. A script switches the
-    // screen cursor to the scripted one.
+    // screen cursor to the scripted one. A joystick the script declares is attached as a
+    // virtual joystick from the start, so that loading finds it as it found the real one.
     explicit TScriptedRun(const TCommandLine& line);
+    ~TScriptedRun();
+    TScriptedRun(const TScriptedRun&) = delete;
+    TScriptedRun& operator=(const TScriptedRun&) = delete;
 
     int FramesShown() const { return Stats.Frames; }
     // True once the frame count of --frames has been drawn.
@@ -32,10 +45,14 @@ public:
     bool HasFrameLimit() const { return Line_.Frames.has_value(); }
     // --frame-ms: the physics time and control time every frame gets instead of the clock's.
     std::optional<float> FixedFrameMs() const { return Line_.FrameMs; }
+    // The times the script gives the frame about to be drawn (a recording's), if any; they
+    // come before --frame-ms and the clock.
+    std::optional<TScriptFrameTimes> ScriptedFrameTimes() const { return FrameTimes_; }
 
     // Hands the script's commands for the next frame to a window's handlers, as events
-    // arriving between frames. Mouse positions are client pixels; the scripted screen cursor
-    // is put at the client origin plus the position.
+    // arriving between frames, and sets the scripted joystick's state and the frame's times.
+    // Mouse positions are client pixels; the scripted screen cursor is put at the client origin
+    // plus the position.
     void ApplyBeforeNextFrame(const TFormEvents& window, int clientLeft, int clientTop);
     // Adds the keys the script holds to the key table.
     void AddHeldKeys(TKeyTable& keyDown) const;
@@ -75,6 +92,8 @@ private:
     TCommandLine Line_;
     std::vector<TScriptCommand> Commands_;
     std::size_t NextCommand_ = 0;
+    std::unique_ptr<TScriptedJoystick> Joystick_;
+    std::optional<TScriptFrameTimes> FrameTimes_;
     TKeyTable HeldKeys_{};
     TShiftState HeldButtons_ = 0;
     std::optional<TScreenshot> LastPicture_;
