@@ -59,10 +59,11 @@ void DefaultSettings() {
     Settings.Shadows = true;
     if (JoystickCount() > 0) {
         Settings.InputDevice = JoystickName(0);
-        Settings.TrackLeftAxis = 1;
-        Settings.TrackRightAxis = 3;
-        Settings.TurretLeftButton = 4;
-        Settings.TurretRightButton = 5;
+        const std::optional<TControllerLayout> layout = ControllerLayout(0);
+        Settings.TrackLeftAxis = layout ? layout->LeftStickY : 1;
+        Settings.TrackRightAxis = layout ? layout->RightStickY : 3;
+        Settings.TurretLeftButton = layout ? layout->LeftShoulder : 4;
+        Settings.TurretRightButton = layout ? layout->RightShoulder : 5;
     } else {
         Settings.InputDevice = KeyboardDeviceName;
     }

@@ -43,6 +43,7 @@ void WriteSettingsFile(bool fullScreen, bool shadows, bool joystickChosen, const
                        std::int32_t trackLeftAxis, std::int32_t trackRightAxis, std::int32_t turretLeftButton,
                        std::int32_t turretRightButton, const std::filesystem::path& path = SettingsFileName);
 
-// Fullscreen off, shadows on, and the first joystick with axes 1, 3 and buttons 4, 5, or the
-// keyboard (mapping fields unchanged) when no joystick is attached.
+// Fullscreen off, shadows on, and the first joystick with axes 1, 3 and buttons 4, 5 (a known
+// game controller: its sticks and shoulder buttons), or the keyboard (mapping fields
+// unchanged) when no joystick is attached.
 void DefaultSettings();

@@ -77,6 +77,7 @@ void TSettingsDialog::FormCreate() {
             info.NumHats = JoystickNumHats(joystick);
             JoystickClose(joystick);
         }
+        info.Layout = ControllerLayout(i);
         ComboBoxInputDevice.Items.push_back(info.Name);
     }
     JoystickQuit();
@@ -109,6 +110,13 @@ void TSettingsDialog::ComboBoxInputDeviceChange() {
         } else {
             ComboBoxTurretLeft.Select(4);
             ComboBoxTurretRight.Select(5);
+        }
+        // A pad SDL knows: the sticks drive the tracks, the shoulder buttons turn the turret.
+        if (info.Layout) {
+            ComboBoxTrackLeft.Select(info.Layout->LeftStickY);
+            ComboBoxTrackRight.Select(info.Layout->RightStickY);
+            ComboBoxTurretLeft.Select(info.Layout->LeftShoulder);
+            ComboBoxTurretRight.Select(info.Layout->RightShoulder);
         }
         return;
     }

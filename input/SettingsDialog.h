@@ -4,9 +4,11 @@
 #pragma once
 
 #include "input/Settings.h"
+#include "platform/Joystick.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,8 @@ struct TJoystickInfo {
     std::int32_t NumAxes = 0;
     std::int32_t NumButtons = 0;
     std::int32_t NumHats = 0;
+    // A known game controller's sticks and shoulder buttons: its ready mapping.
+    std::optional<TControllerLayout> Layout;
 };
 
 // A drop-down list that cannot be typed into: its entries and the selected one.

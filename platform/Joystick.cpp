@@ -27,6 +27,34 @@ std::string JoystickName(int index) {
     return name != nullptr ? Utf8ToWindows1252(name) : std::string();
 }
 
+std::optional<TControllerLayout> ControllerLayout(int index) {
+    // The controller API rides on the joystick subsystem the caller started; it nests like it.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        return std::nullopt;
+    std::optional<TControllerLayout> layout;
+    if (SDL_IsGameController(index)) {
+        if (SDL_GameController* controller = SDL_GameControllerOpen(index)) {
+            const auto axis = [&](SDL_GameControllerAxis part) {
+                const SDL_GameControllerButtonBind bind = SDL_GameControllerGetBindForAxis(controller, part);
+                return bind.bindType == SDL_CONTROLLER_BINDTYPE_AXIS ? bind.value.axis : -1;
+            };
+            const auto button = [&](SDL_GameControllerButton part) {
+                const SDL_GameControllerButtonBind bind = SDL_GameControllerGetBindForButton(controller, part);
+                return bind.bindType == SDL_CONTROLLER_BINDTYPE_BUTTON ? bind.value.button : -1;
+            };
+            const TControllerLayout found{axis(SDL_CONTROLLER_AXIS_LEFTY), axis(SDL_CONTROLLER_AXIS_RIGHTY),
+                                         button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER),
+                                         button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER)};
+            if (found.LeftStickY >= 0 && found.RightStickY >= 0 && found.LeftShoulder >= 0 &&
+                found.RightShoulder >= 0)
+                layout = found;
+            SDL_GameControllerClose(controller);
+        }
+    }
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    return layout;
+}
+
 TJoystick* JoystickOpen(int index) {
     SDL_Joystick* device = SDL_JoystickOpen(index);
     if (device == nullptr)
@@ -67,17 +95,31 @@ std::uint8_t JoystickGetHat(TJoystick* joystick, int hat) {
     return SDL_JoystickGetHat(joystick->Device, hat);
 }
 
-int JoystickAttachVirtual(const std::string& name, int axes, int buttons, int hats) {
+namespace {
+
+int AttachVirtual(const std::string& name, SDL_JoystickType type, int axes, int buttons, int hats) {
     const std::string utf8 = Windows1252ToUtf8(name);
     SDL_VirtualJoystickDesc description;
     SDL_zero(description);
     description.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    description.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    description.type = static_cast<Uint16>(type);
     description.naxes = static_cast<Uint16>(axes);
     description.nbuttons = static_cast<Uint16>(buttons);
     description.nhats = static_cast<Uint16>(hats);
     description.name = utf8.c_str();
     return SDL_JoystickAttachVirtualEx(&description);
+}
+
+} // namespace
+
+int JoystickAttachVirtual(const std::string& name, int axes, int buttons, int hats) {
+    return AttachVirtual(name, SDL_JOYSTICK_TYPE_UNKNOWN, axes, buttons, hats);
+}
+
+int JoystickAttachVirtualController(const std::string& name) {
+    // SDL maps a virtual game controller's axes and buttons in the standard pad's order.
+    return AttachVirtual(name, SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                         SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1, 0);
 }
 
 void JoystickDetachVirtual(int index) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct TJoystick; // an opened joystick
@@ -22,6 +23,16 @@ void JoystickQuit();
 int JoystickCount();
 std::string JoystickName(int index); // in the program's 8-bit code page; empty if none
 
+// Where a game controller has its sticks' vertical axes and its shoulder buttons, as joystick
+// axis and button indices.
+struct TControllerLayout {
+    int LeftStickY = 0, RightStickY = 0;
+    int LeftShoulder = 0, RightShoulder = 0;
+};
+// The layout of joystick `index` when SDL's game-controller database (or its driver) knows the
+// device as a pad with both sticks and both shoulder buttons; nothing for other joysticks.
+std::optional<TControllerLayout> ControllerLayout(int index);
+
 TJoystick* JoystickOpen(int index); // nullptr when there is no such joystick
 void JoystickClose(TJoystick* joystick);
 int JoystickNumAxes(TJoystick* joystick);
@@ -35,8 +46,13 @@ std::uint8_t JoystickGetButton(TJoystick* joystick, int button); // 1 pressed, 0
 std::uint8_t JoystickGetHat(TJoystick* joystick, int hat);
 
 // ---- Virtual joysticks (tests, automation) ----
-// Attaches a joystick with the given name and counts; returns its index or -1.
+// Attaches a joystick with the given name and counts; returns its index or -1. It is a plain
+// joystick, not a game controller.
 int JoystickAttachVirtual(const std::string& name, int axes, int buttons, int hats);
+// Attaches a game controller SDL knows by its kind: the standard pad's 6 axes (left stick x, y,
+// right stick x, y, the triggers) and 15 buttons (A B X Y, back, guide, start, the stick
+// clicks, left and right shoulder, the pad's four directions); returns its index or -1.
+int JoystickAttachVirtualController(const std::string& name);
 void JoystickDetachVirtual(int index);
 // The state an opened virtual joystick reports after the next JoystickUpdate.
 void JoystickSetVirtualAxis(TJoystick* joystick, int axis, std::int16_t value);

@@ -105,6 +105,34 @@ TEST_F(SettingsDialogTest, JoystickListsFollowItsCounts) {
     }
 }
 
+// A pad SDL's controller database knows comes with its sticks and shoulders mapped, in the
+// dialog and in the defaults; a plain joystick with the same counts keeps the usual mapping.
+// SDL lays a virtual controller out in the standard pad's order: left stick y is axis 1, right
+// stick y axis 3, the shoulders buttons 9 and 10.
+TEST_F(SettingsDialogTest, KnownGameControllerComesWithItsStickAndShoulderMapping) {
+    ASSERT_GE(JoystickAttachVirtualController("Vorkatt Test Controller"), 0);
+    Attach("Plain Stick", 6, 15);
+    Dialog.FormCreate();
+    ASSERT_EQ(Dialog.JoystickInfos.size(), 2u);
+    ASSERT_TRUE(Dialog.JoystickInfos[0].Layout.has_value());
+    EXPECT_FALSE(Dialog.JoystickInfos[1].Layout.has_value());
+    Dialog.ChooseInputDevice(1);
+    ExpectSelections(1, 3, 9, 10);
+    Dialog.ChooseInputDevice(2);
+    ExpectSelections(1, 3, 4, 5);
+
+    DefaultSettings();
+    EXPECT_EQ(Settings.InputDevice, "Vorkatt Test Controller");
+    EXPECT_EQ(Settings.TurretLeftButton, 9);
+    EXPECT_EQ(Settings.TurretRightButton, 10);
+    Dialog.ChooseInputDevice(1);
+    Dialog.BitBtn1Click(); // the file holds plain indices: nothing new in its format
+    EXPECT_EQ(Settings.TrackLeftAxis, 1);
+    EXPECT_EQ(Settings.TrackRightAxis, 3);
+    EXPECT_EQ(Settings.TurretLeftButton, 9);
+    EXPECT_EQ(Settings.TurretRightButton, 10);
+}
+
 TEST_F(SettingsDialogTest, TwoAxesSaveMinusOneForTheRightTrack) {
     Attach("Pad", 2, 4);
     Dialog.FormCreate();

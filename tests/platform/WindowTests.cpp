@@ -67,7 +67,7 @@ struct TDriverAllocationsAreNotLeaks {
 };
 
 TEST(WindowRefusal, ContextWithoutDepthOrStencilBitsIsRefused) {
-    const TDriverAllocationsAreNotLeaks driver;
+    [[maybe_unused]] const TDriverAllocationsAreNotLeaks driver;
     // The window is made on a visual without them, as on a display that has no better one.
     const unsigned long visual = VisualWithoutDepthOrStencil();
     ASSERT_NE(visual, 0u) << "the X server offers no GLX visual without depth or stencil bits";
