@@ -59,6 +59,11 @@ void Dispatch(const SDL_Event& event, const TFormEvents& events) {
         if (event.window.event == SDL_WINDOWEVENT_CLOSE && events.Close)
             events.Close();
         break;
+    case SDL_JOYDEVICEADDED:
+    case SDL_JOYDEVICEREMOVED:
+        if (events.JoysticksChanged)
+            events.JoysticksChanged();
+        break;
     case SDL_KEYDOWN: {
         const bool numLock = (event.key.keysym.mod & KMOD_NUM) != 0;
         const int key = VirtualKeyOfScancode(event.key.keysym.scancode, numLock);

@@ -33,6 +33,8 @@ struct TFormEvents {
     std::function<void(TShiftState shift, int delta, int screenX, int screenY)> MouseWheel;
     // The user asked to close the window.
     std::function<void()> Close;
+    // A joystick was plugged in or unplugged (while the joystick subsystem runs).
+    std::function<void()> JoysticksChanged;
 };
 
 // Hands every pending event to the handlers (unset handlers are skipped) and returns; never waits.

@@ -69,6 +69,10 @@ void JoystickClose(TJoystick* joystick) {
     delete joystick;
 }
 
+bool JoystickAttached(TJoystick* joystick) {
+    return joystick != nullptr && SDL_JoystickGetAttached(joystick->Device) == SDL_TRUE;
+}
+
 int JoystickNumAxes(TJoystick* joystick) {
     return SDL_JoystickNumAxes(joystick->Device);
 }

@@ -35,6 +35,8 @@ std::optional<TControllerLayout> ControllerLayout(int index);
 
 TJoystick* JoystickOpen(int index); // nullptr when there is no such joystick
 void JoystickClose(TJoystick* joystick);
+// False once the device was unplugged; an unplugged joystick reads centred and released.
+bool JoystickAttached(TJoystick* joystick);
 int JoystickNumAxes(TJoystick* joystick);
 int JoystickNumButtons(TJoystick* joystick);
 int JoystickNumHats(TJoystick* joystick);

@@ -54,6 +54,8 @@ TPlatformWindow::TPlatformWindow(const TWindowOptions& options) {
     else if (options.Resizable)
         flags |= SDL_WINDOW_RESIZABLE;
     const std::string title = Windows1252ToUtf8(options.Title);
+    WindowedWidth_ = options.Width;
+    WindowedHeight_ = options.Height;
     Window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.Width,
                                options.Height, flags);
     if (Window_ == nullptr) {
@@ -117,4 +119,36 @@ void TPlatformWindow::OuterPosition(int& left, int& top) const {
 
 bool TPlatformWindow::SetSwapInterval(int interval) {
     return SDL_GL_SetSwapInterval(interval) == 0;
+}
+
+TVsync TPlatformWindow::EnableVsync() {
+    if (SDL_GL_SetSwapInterval(-1) != 0)
+        SDL_GL_SetSwapInterval(1);
+    return Vsync();
+}
+
+TVsync TPlatformWindow::Vsync() const {
+    const int interval = SDL_GL_GetSwapInterval();
+    return interval < 0 ? TVsync::Adaptive : interval > 0 ? TVsync::On : TVsync::Off;
+}
+
+bool TPlatformWindow::SetFullScreen(bool fullScreen) {
+    if (fullScreen == FullScreen())
+        return true;
+    if (fullScreen)
+        SDL_GetWindowSize(Window_, &WindowedWidth_, &WindowedHeight_);
+    if (SDL_SetWindowFullscreen(Window_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        return false;
+    // Without a window manager nobody gives the window its own size back.
+    if (!fullScreen && WindowedWidth_ > 0)
+        SDL_SetWindowSize(Window_, WindowedWidth_, WindowedHeight_);
+    return true;
+}
+
+bool TPlatformWindow::FullScreen() const {
+    return (SDL_GetWindowFlags(Window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+bool TPlatformWindow::Invisible() const {
+    return (SDL_GetWindowFlags(Window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
 }

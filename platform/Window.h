@@ -14,6 +14,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+enum class TVsync { Off, On, Adaptive };
+
 struct TWindowOptions {
     std::string Title; // 8-bit code page
     int Width = 1024;  // client pixels
@@ -40,10 +42,24 @@ public:
     void OuterPosition(int& left, int& top) const;
     // 0 turns vertical synchronisation off. False when the driver does not offer the call.
     bool SetSwapInterval(int interval);
+    // Vertical synchronisation: adaptive (late frames are shown at once) where the driver has
+    // it, otherwise plain; returns what the driver took.
+    TVsync EnableVsync();
+    TVsync Vsync() const;
+
+    // Borderless at desktop size, or back to the window's own size; the desktop's resolution
+    // is never changed. False when the system refused.
+    bool SetFullScreen(bool fullScreen);
+    bool FullScreen() const;
+    // Minimised or hidden: nothing of the window can be seen.
+    bool Invisible() const;
     SDL_Window* Handle() const { return Window_; }
     void* GLContext() const { return Context_; }
 
 private:
     SDL_Window* Window_ = nullptr;
     void* Context_ = nullptr;
+    // The size to return to from fullscreen: a window started fullscreen returns to the size
+    // it was asked for.
+    int WindowedWidth_ = 0, WindowedHeight_ = 0;
 };

@@ -4,6 +4,7 @@
 #include "platform/Events.h"
 
 #include "platform/Cursor.h"
+#include "platform/Joystick.h"
 #include "platform/Keyboard.h"
 #include "support/GLTestContext.h"
 
@@ -149,4 +150,18 @@ TEST_F(EventsTest, ScriptedCursorShutsOutTheRealMouseButNotTheKeys) {
     ProcessPendingEvents(Events);
     UseScriptedCursor(false);
     EXPECT_EQ(Log, std::vector<std::string>{"down 116"});
+}
+
+TEST_F(EventsTest, PluggingAndUnpluggingAJoystickIsAnnounced) {
+    int changes = 0;
+    Events.JoysticksChanged = [&] { ++changes; };
+    ASSERT_TRUE(JoystickInit());
+    const int index = JoystickAttachVirtual("Hot Pad", 2, 2, 0);
+    ASSERT_GE(index, 0);
+    ProcessPendingEvents(Events);
+    EXPECT_EQ(changes, 1);
+    JoystickDetachVirtual(index);
+    ProcessPendingEvents(Events);
+    EXPECT_EQ(changes, 2);
+    JoystickQuit();
 }

@@ -32,3 +32,28 @@ TEST(Joystick, VirtualDeviceReportsNameCountsAndState) {
     EXPECT_EQ(JoystickOpen(0), nullptr);
     JoystickQuit();
 }
+
+// Pulled out while the program holds it: the handle stays valid, says so, and reads as a
+// joystick left alone.
+TEST(Joystick, UnpluggedDeviceReadsCentredAndReleased) {
+    ASSERT_TRUE(JoystickInit());
+    const int index = JoystickAttachVirtual("Pad", 2, 2, 1);
+    TJoystick* pad = JoystickOpen(index);
+    ASSERT_NE(pad, nullptr);
+    JoystickSetVirtualAxis(pad, 0, 32767);
+    JoystickSetVirtualButton(pad, 1, true);
+    JoystickSetVirtualHat(pad, 0, JoystickHatDown);
+    JoystickUpdate();
+    ASSERT_TRUE(JoystickAttached(pad));
+    ASSERT_EQ(JoystickGetAxis(pad, 0), 32767);
+
+    JoystickDetachVirtual(index);
+    JoystickUpdate();
+    EXPECT_FALSE(JoystickAttached(pad));
+    EXPECT_EQ(JoystickGetAxis(pad, 0), 0);
+    EXPECT_EQ(JoystickGetButton(pad, 1), 0);
+    EXPECT_EQ(JoystickGetHat(pad, 0), JoystickHatCentered);
+    EXPECT_FALSE(JoystickAttached(nullptr));
+    JoystickClose(pad);
+    JoystickQuit();
+}

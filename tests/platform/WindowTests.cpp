@@ -15,6 +15,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 #include <string>
+#include <utility>
 
 using WindowTest = GLTestContext;
 
@@ -25,6 +26,51 @@ TEST_F(WindowTest, ContextHasStencilAndDepthBits) {
     EXPECT_GE(stencil, 8);
     EXPECT_GE(depth, 24);
     EXPECT_NE(glGetString(GL_RENDERER), nullptr);
+}
+
+// Fullscreen is the desktop's size without touching its resolution, and back; a hidden window
+// counts as one that cannot be seen.
+TEST(WindowModes, FullScreenTogglesAndHiddenIsInvisible) {
+    TWindowOptions options;
+    options.Width = 640;
+    options.Height = 480;
+    TPlatformWindow window(options);
+    SDL_DisplayMode desktop{};
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
+    // The X server takes the new size in its own time: wait for the expected one (1 s at most).
+    const auto size = [&](std::pair<int, int> expected) {
+        int width = 0, height = 0;
+        for (int tries = 0; tries < 100; ++tries) {
+            SDL_PumpEvents();
+            window.ClientSize(width, height);
+            if (std::pair(width, height) == expected)
+                break;
+            SDL_Delay(10);
+        }
+        return std::pair(width, height);
+    };
+    EXPECT_FALSE(window.Invisible());
+    EXPECT_FALSE(window.FullScreen());
+    ASSERT_TRUE(window.SetFullScreen(true));
+    EXPECT_TRUE(window.FullScreen());
+    EXPECT_EQ(size({desktop.w, desktop.h}), std::pair(desktop.w, desktop.h));
+    ASSERT_TRUE(window.SetFullScreen(false));
+    EXPECT_FALSE(window.FullScreen());
+    EXPECT_EQ(size({640, 480}), std::pair(640, 480));
+    SDL_DisplayMode after{};
+    SDL_GetDesktopDisplayMode(0, &after);
+    EXPECT_EQ(std::pair(after.w, after.h), std::pair(desktop.w, desktop.h));
+
+    SDL_HideWindow(window.Handle());
+    EXPECT_TRUE(window.Invisible());
+}
+
+TEST_F(WindowTest, VsyncIsWhatTheDriverTook) {
+    const TVsync taken = Window->EnableVsync();
+    EXPECT_EQ(Window->Vsync(), taken);
+    if (!Window->SetSwapInterval(0))
+        GTEST_SKIP() << "the GL driver offers no swap control";
+    EXPECT_EQ(Window->Vsync(), TVsync::Off);
 }
 
 namespace {
