@@ -62,6 +62,10 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             line.Help = true;
             continue;
         }
+        if (argument == "--no-vsync") {
+            line.NoVsync = true;
+            continue;
+        }
         std::string value;
         bool hasValue = false;
         if (const std::size_t equals = argument.find('=');
@@ -71,7 +75,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             hasValue = true;
         }
         const bool known = argument == "--frames" || argument == "--frame-ms" || argument == "--script" ||
-                           argument == "--screenshot" || argument == "--stats";
+                           argument == "--record" || argument == "--screenshot" || argument == "--stats";
         if (!known && argument.rfind("--", 0) != 0) {
             // Desktop launchers add arguments of their own, and a desktop user never sees a
             // usage error on stderr: the program starts without them.
@@ -93,6 +97,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             throw ECommandLineError(argument + " needs a file name");
         else if (argument == "--script")
             line.ScriptFile = value;
+        else if (argument == "--record")
+            line.RecordFile = value;
         else if (argument == "--screenshot")
             line.ScreenshotFile = value;
         else
@@ -103,7 +109,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string UsageText() {
     return "usage: vorkatt [-settings] [-fullscreen] [--frames N] [--frame-ms MS] [--script FILE]\n"
-           "               [--screenshot FILE.png] [--stats FILE.json] [--help]\n";
+           "               [--record FILE] [--screenshot FILE.png] [--stats FILE.json] [--no-vsync] [--help]\n";
 }
 
 std::string HelpText() {
@@ -127,13 +133,24 @@ std::string HelpText() {
            "                                                       End Space, or a virtual-key number)\n"
            "                        char C       a typed character; char 27 is Escape, a number of\n"
            "                                     two or more digits is a character code\n"
-           "                        fkey F5|F12\n"
+           "                        fkey F1..F12\n"
            "                        mousedown left|right X Y, mousemove X Y, mouseup left|right X Y\n"
            "                                     (client pixels; the cursor moves with them)\n"
            "                        wheel DELTA  (120 per notch, positive away from you)\n"
+           "                        time MS CONTROL  this frame's physics time (ms) and control time\n"
+           "                                     (hundredths of a second) instead of the clock's\n"
+           "                        joystick AXES BUTTONS HATS NAME  a virtual joystick for the run\n"
+           "                                     (%XX escapes in NAME for %, #, spaces)\n"
+           "                        axis N VALUE, button N 0|1, hat N MASK  its state from then on\n"
+           "                        close        the window is asked to close\n"
+           "  --record FILE       write everything that decides the run, frame by frame, as a script\n"
+           "                      that --script replays exactly (F9 records during a run, to\n"
+           "                      vorkatt-NNNN.script)\n"
            "  --screenshot FILE   save the last picture drawn as a PNG\n"
            "  --stats FILE        write figures of the run as JSON at the end (frames, load_ms,\n"
            "                      frame_ms, fps, physics steps, GL renderer, camera, tank)\n"
+           "  --no-vsync          draw as fast as possible (vsync is on by default; runs with\n"
+           "                      --frame-ms never wait for it)\n"
            "  --help              this text\n"
            "\n"
            "Keys: Page Up/Down left track, Insert/Delete right track, Home/End turret, Space brake,\n"

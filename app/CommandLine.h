@@ -1,7 +1,8 @@
 // The command line: the program's two switches and the options for scripted runs.
 //   -settings       as the first argument: the settings dialog comes first (exact spelling)
 //   -fullscreen     anywhere: borderless at desktop size for this run (exact spelling)
-//   --frames N, --frame-ms MS, --script FILE, --screenshot FILE.png, --stats FILE.json, --help
+//   --frames N, --frame-ms MS, --script FILE, --record FILE, --screenshot FILE.png,
+//   --stats FILE.json, --no-vsync, --help
 // The two switches spelt otherwise ("-Settings") or placed elsewhere are accepted and do
 // nothing. Other arguments that do not begin with "--" (a launcher's file names or its own
 // switches) are ignored with a warning; an unknown "--" option or a bad value is a usage error.
@@ -23,9 +24,11 @@ struct TCommandLine {
     bool SettingsFirst = false;         // the first argument is exactly "-settings"
     bool FullScreen = false;            // some argument is exactly "-fullscreen"
     bool Help = false;
+    bool NoVsync = false;
     std::optional<int> Frames;    // end after this many frames (0 or more)
     std::optional<float> FrameMs; // every frame owes the physics this many milliseconds
     std::string ScriptFile;
+    std::string RecordFile; // the run's input is recorded there as a script
     std::string ScreenshotFile;
     std::string StatsFile;
     std::vector<std::string> Ignored; // arguments passed over, for a warning each

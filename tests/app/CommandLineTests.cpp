@@ -42,6 +42,9 @@ TEST(CommandLine, ScriptedRunOptions) {
     EXPECT_EQ(line.ScreenshotFile, "a.png");
     EXPECT_EQ(line.StatsFile, "b.json");
     EXPECT_TRUE(Parse({"--help"}).Help);
+    EXPECT_FALSE(line.NoVsync);
+    EXPECT_TRUE(Parse({"--no-vsync"}).NoVsync);
+    EXPECT_EQ(Parse({"--record", "run.script"}).RecordFile, "run.script");
     EXPECT_FLOAT_EQ(Parse({"--frame-ms", "250"}).FrameMs.value(), 250.0f); // the most a frame owes
 }
 
@@ -61,6 +64,7 @@ TEST(CommandLine, BadArgumentsAreUsageErrors) {
         {"--frame-ms", "0"}, {"--frame-ms", "nan"},
         {"--frame-ms", "251"}, {"--frame-ms", "5000"},
         {"--script="},       {"--stats"},
+        {"--record"},        {"--record="},
     };
     for (const auto& arguments : bad)
         EXPECT_THROW(Parse(arguments), ECommandLineError) << ::testing::PrintToString(arguments);
