@@ -133,7 +133,7 @@ std::string HelpText() {
            "                                                       End Space, or a virtual-key number)\n"
            "                        char C       a typed character; char 27 is Escape, a number of\n"
            "                                     two or more digits is a character code\n"
-           "                        fkey F1..F12\n"
+           "                        fkey F1..F12 [repeat]\n"
            "                        mousedown left|right X Y, mousemove X Y, mouseup left|right X Y\n"
            "                                     (client pixels; the cursor moves with them)\n"
            "                        wheel DELTA  (120 per notch, positive away from you)\n"

@@ -4,6 +4,7 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/Picking.h"
+#include "app/ScriptRecorder.h"
 #include "app/ScriptedRun.h"
 #include "app/ShellState.h"
 #include "assets/VirtualFileSystem.h"
@@ -33,6 +34,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -143,11 +145,18 @@ TGLForm::TGLForm(const TCommandLine& commandLine, TScriptedRun& run, const TData
 
     // Arm the one-shot timer; it fires once the message loop has shown the window.
     GameLoopTimerEnabled_ = true;
-    // No waiting for the display's retrace; a driver without the call simply keeps its own.
-    Window_->SetSwapInterval(0);
+    // Frames wait for the display's retrace (no tearing, no frames nobody sees), except where
+    // a run asks for speed: --no-vsync, and runs of fixed frame times, which are measured.
+    if (commandLine.NoVsync || Run_.FixedFrameMs())
+        Window_->SetSwapInterval(0);
+    else
+        Window_->EnableVsync();
+    if (!commandLine.RecordFile.empty())
+        StartRecording(commandLine.RecordFile);
 }
 
 TGLForm::~TGLForm() {
+    StopRecording();
     // The octree (its display lists stay with the context).
     delete TerrainOctree;
     TerrainOctree = nullptr;
@@ -197,22 +206,60 @@ TFormEvents TGLForm::Handlers() {
             OweNothingWhile(LastFrameTime, TimeGetTime, [&] { ShowApplicationError(error.what()); });
         }
     };
+    // Each event is recorded before it acts, as a script line for the frame it acts before.
+    const auto command = [](TScriptVerb verb) {
+        TScriptCommand made;
+        made.Verb = verb;
+        return made;
+    };
+    const auto mouse = [command](TScriptVerb verb, TMouseButton button, int x, int y) {
+        TScriptCommand made = command(verb);
+        made.RightButton = button == TMouseButton::Right;
+        made.X = x;
+        made.Y = y;
+        return made;
+    };
     TFormEvents events;
-    events.KeyPress = [this, guarded](char key) { guarded([&] { FormKeyPress(key); }); };
-    events.KeyDown = [this, guarded](int key, bool repeat) { guarded([&] { FormKeyDown(key, repeat); }); };
-    events.MouseDown = [this, guarded](TMouseButton button, TShiftState shift, int x, int y) {
+    events.KeyPress = [this, guarded, command](char key) {
+        TScriptCommand typed = command(TScriptVerb::Char);
+        typed.Character = key;
+        Record(typed);
+        guarded([&] { FormKeyPress(key); });
+    };
+    events.KeyDown = [this, guarded, command](int key, bool repeat) {
+        // Only the function keys act on their own (the rest are read from the key table).
+        if (key >= VK_F1 && key <= VK_F12 && key != VK_F9) {
+            TScriptCommand pressed = command(TScriptVerb::FunctionKey);
+            pressed.VirtualKey = key;
+            pressed.Repeat = repeat;
+            Record(pressed);
+        }
+        guarded([&] { FormKeyDown(key, repeat); });
+    };
+    events.MouseDown = [this, guarded, mouse](TMouseButton button, TShiftState shift, int x, int y) {
+        if (button != TMouseButton::Middle) // the program does nothing with the middle button
+            Record(mouse(TScriptVerb::MouseDown, button, x, y));
         guarded([&] { FormMouseDown(button, shift, x, y); });
     };
-    events.MouseUp = [this, guarded](TMouseButton button, TShiftState shift, int x, int y) {
+    events.MouseUp = [this, guarded, mouse](TMouseButton button, TShiftState shift, int x, int y) {
+        if (button != TMouseButton::Middle)
+            Record(mouse(TScriptVerb::MouseUp, button, x, y));
         guarded([&] { FormMouseUp(button, shift, x, y); });
     };
-    events.MouseMove = [this, guarded](TShiftState shift, int x, int y) {
+    events.MouseMove = [this, guarded, mouse](TShiftState shift, int x, int y) {
+        Record(mouse(TScriptVerb::MouseMove, TMouseButton::Left, x, y));
         guarded([&] { FormMouseMove(shift, x, y); });
     };
-    events.MouseWheel = [this, guarded](TShiftState shift, int delta, int x, int y) {
+    events.MouseWheel = [this, guarded, command](TShiftState shift, int delta, int x, int y) {
+        TScriptCommand wheel = command(TScriptVerb::Wheel);
+        wheel.WheelDelta = delta;
+        Record(wheel);
         guarded([&] { FormMouseWheel(shift, delta, x, y); });
     };
-    events.Close = [this] { FormClose(); };
+    events.Close = [this, command] {
+        Record(command(TScriptVerb::Close));
+        FormClose();
+    };
     return events;
 }
 
@@ -324,6 +371,7 @@ void TGLForm::LoadWorld() {
         const int index = MatchingJoystickIndex(Settings.InputDevice);
         if (index >= 0)
             OpenJoystick = JoystickOpen(index);
+        RecordJoystick();
     }
     DebugOutput(std::string("loading: joystick ") + (OpenJoystick != nullptr ? "opened" : "none"));
     DebugOutput("loading: done");
@@ -354,7 +402,10 @@ void TGLForm::RunFrameLoop() {
     int clientLeft = 0, clientTop = 0;
     while (true) {
         if (Run_.FrameLimitReached()) {
-            FormClose(); // as if the window were closed
+            TScriptCommand close;
+            close.Verb = TScriptVerb::Close;
+            Record(close); // a replay ends where this run ended, with or without --frames
+            FormClose();   // as if the window were closed
         } else {
             Window_->ClientOrigin(clientLeft, clientTop);
             Run_.ApplyBeforeNextFrame(events, clientLeft, clientTop);
@@ -363,7 +414,9 @@ void TGLForm::RunFrameLoop() {
             break;
         const std::uint64_t started = PerformanceCounter();
         RenderFrame();
+        BetweenFrames_ = true;
         ProcessPendingEvents(events);
+        BetweenFrames_ = false;
         const double frameMs =
             static_cast<double>(PerformanceCounter() - started) * 1000.0 / PerformanceFrequency_;
         Run_.FrameShown(frameMs, true);
@@ -378,9 +431,14 @@ void TGLForm::RenderFrame() {
     const std::uint64_t t0 = PerformanceCounter();
 
     // The physics clock. A pause owes nothing, and leaving it causes no burst of steps.
+    // A recording's times come first, then --frame-ms, then the clock.
+    const std::optional<TScriptFrameTimes> scriptedTimes = Run_.ScriptedFrameTimes();
     const std::optional<float> fixedMs = Run_.FixedFrameMs();
+    FrameElapsedMs_ = scriptedTimes ? scriptedTimes->ElapsedMs
+                      : fixedMs     ? *fixedMs
+                                    : static_cast<float>(TimeGetTime() - LastFrameTime);
     if (!PhysicsPaused)
-        OweFrameTime(PhysicsClock, fixedMs ? *fixedMs : static_cast<float>(TimeGetTime() - LastFrameTime));
+        OweFrameTime(PhysicsClock, FrameElapsedMs_);
     LastFrameTime = TimeGetTime();
 
     // The projection for the client size read anew (a resized window is followed at
@@ -465,17 +523,23 @@ void TGLForm::RenderFrame() {
 
     // This frame's own work in hundredths of a second.
     const std::uint64_t t1 = PerformanceCounter();
-    ControlDt = fixedMs ? *fixedMs / 10.0f
-                        : static_cast<float>(static_cast<double>(t1 - t0) / PerformanceFrequency_ * 100.0);
+    ControlDt = scriptedTimes ? scriptedTimes->ControlDt
+                : fixedMs     ? *fixedMs / 10.0f
+                              : static_cast<float>(static_cast<double>(t1 - t0) / PerformanceFrequency_ * 100.0);
 
-    // The key table, once per frame.
+    // The key table and the joystick, once per frame.
     ReadKeyTable(KeyDown);
     Run_.AddHeldKeys(KeyDown);
+    const TJoystickState joystick = SampleJoystick(OpenJoystick);
+    if (Recorder_) {
+        Recorder_->Frame(FrameNumber(), FrameElapsedMs_, ControlDt, KeyDown,
+                         TRecordedJoystick{joystick.Axes, joystick.Buttons, joystick.Hats});
+        CheckRecording();
+    }
 
     // The controls, for the next frame's steps.
     if (FollowedTank >= 0 && static_cast<std::size_t>(FollowedTank) < Tanks.size())
-        ApplyControls(*Tanks[FollowedTank],
-                      MapControls(KeyDown, SampleJoystick(OpenJoystick), Settings, ControlDt, ToggleButtons_));
+        ApplyControls(*Tanks[FollowedTank], MapControls(KeyDown, joystick, Settings, ControlDt, ToggleButtons_));
     RecordTankStats();
 }
 
@@ -646,7 +710,14 @@ void TGLForm::FormKeyPress(char key) {
 }
 
 void TGLForm::FormKeyDown(int virtualKey, bool repeat) {
-    if (virtualKey == VK_F12 && !repeat)
+    if (virtualKey == VK_F9 && !repeat) {
+        if (Recorder_) {
+            StopRecording();
+        } else {
+            std::filesystem::create_directories(Folders_.PicturesFolder);
+            StartRecording(NextNumberedPath(Folders_.PicturesFolder, ".script").string());
+        }
+    } else if (virtualKey == VK_F12 && !repeat)
         ScreenshotRequested_ = true;
     else if (virtualKey == VK_F5 && PhysicsPaused)
         StepPhysics();
@@ -675,4 +746,49 @@ TWindowFrame TGLForm::WindowFrame() const {
     Window_->OuterPosition(frame.Left, frame.Top);
     Window_->ClientSize(frame.ClientWidth, frame.ClientHeight);
     return frame;
+}
+
+int TGLForm::FrameNumber() const {
+    return Run_.FramesShown() + (BetweenFrames_ ? 2 : 1);
+}
+
+void TGLForm::StartRecording(const std::string& path) {
+    Recorder_ = std::make_unique<TScriptRecorder>(path);
+    CheckRecording();
+    if (!Recorder_)
+        return;
+    std::fprintf(stderr, "vorkatt: recording to %s\n", path.c_str());
+    RecordJoystick();
+}
+
+void TGLForm::RecordJoystick() {
+    if (Recorder_ && OpenJoystick != nullptr)
+        Recorder_->Joystick(FrameNumber(), Settings.InputDevice, JoystickNumAxes(OpenJoystick),
+                            JoystickNumButtons(OpenJoystick), JoystickNumHats(OpenJoystick));
+}
+
+void TGLForm::StopRecording() {
+    if (!Recorder_)
+        return;
+    const std::string path = Recorder_->Path().string();
+    if (Recorder_->Finish())
+        std::fprintf(stderr, "vorkatt: recorded %s\n", path.c_str());
+    CheckRecording();
+    Recorder_.reset();
+}
+
+void TGLForm::Record(const TScriptCommand& command) {
+    if (!Recorder_)
+        return;
+    Recorder_->Event(FrameNumber(), command);
+    CheckRecording();
+}
+
+// A recording that cannot be written costs the user one message, not the run.
+void TGLForm::CheckRecording() {
+    if (!Recorder_ || Recorder_->Good())
+        return;
+    const std::string error = Recorder_->Error();
+    Recorder_.reset();
+    OweNothingWhile(LastFrameTime, TimeGetTime, [&] { ShowApplicationError(error); });
 }

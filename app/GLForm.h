@@ -20,6 +20,8 @@
 struct TCommandLine;
 struct TControlCommands;
 class TScriptedRun;
+class TScriptRecorder;
+struct TScriptCommand;
 class TTrackedTank;
 
 class TGLForm {
@@ -40,7 +42,7 @@ public:
     // Window events.
     void FormClose();
     void FormKeyPress(char key);
-    void FormKeyDown(int virtualKey, bool repeat); // function keys: F5 and F12
+    void FormKeyDown(int virtualKey, bool repeat); // function keys: F5, F9 and F12
     void FormMouseDown(TMouseButton button, TShiftState shift, int x, int y);
     void FormMouseMove(TShiftState shift, int x, int y);
     void FormMouseUp(TMouseButton button, TShiftState shift, int x, int y);
@@ -79,6 +81,15 @@ private:
     void RecordTankStats();
     TFormEvents Handlers();
     TWindowFrame WindowFrame() const;
+    // Recording (--record, F9): starting writes the open joystick first; a recording that
+    // cannot be written says so once and stops, and the run goes on.
+    void StartRecording(const std::string& path);
+    void StopRecording();
+    void Record(const TScriptCommand& command); // an event, acting before the next frame
+    void RecordJoystick();
+    void CheckRecording();
+    // The frame being drawn (or the next, between frames), counted over the whole run.
+    int FrameNumber() const;
 
     TScriptedRun& Run_;
     TDataFolders Folders_; // the package read, the folder screenshots go to
@@ -89,6 +100,10 @@ private:
     bool ScreenshotRequested_ = false; // F12: save the next picture drawn
     bool JoystickStarted_ = false;
     TToggleButtons ToggleButtons_; // the joystick's toggle buttons at the previous frame
+    std::unique_ptr<TScriptRecorder> Recorder_; // while recording
+    float FrameElapsedMs_ = 0;                  // what the clock gave this frame, ms
+    // Events between frames act before the frame after the one just drawn.
+    bool BetweenFrames_ = false;
     // The tanks' drawings, Tanks' order; freed before the tanks, while the context is current.
     std::vector<std::unique_ptr<TTankDrawing>> TankDrawings_;
 };

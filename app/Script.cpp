@@ -133,8 +133,10 @@ TScriptCommand ParseCommand(const std::vector<std::string>& words, const TLineRe
         else
             reader.Fail("char takes one character or a character code, not '" + words[2] + "'");
     } else if (verb == "fkey") {
-        Expect(reader, words, 3, "<frame> fkey F1..F12");
+        if (words.size() != 3 && (words.size() != 4 || words[3] != "repeat"))
+            reader.Fail("expected '<frame> fkey F1..F12 [repeat]'");
         command.Verb = TScriptVerb::FunctionKey;
+        command.Repeat = words.size() == 4;
         const std::string& key = words[2];
         const bool digits = key.size() >= 2 && key.size() <= 3 && key[0] == 'F' &&
                             key.find_first_not_of("0123456789", 1) == std::string::npos && key[1] != '0';
@@ -277,7 +279,7 @@ std::string FormatScriptCommand(const TScriptCommand& command) {
         line += "char " + CharacterText(command.Character);
         break;
     case TScriptVerb::FunctionKey:
-        line += "fkey F" + std::to_string(command.VirtualKey - VK_F1 + 1);
+        line += "fkey F" + std::to_string(command.VirtualKey - VK_F1 + 1) + (command.Repeat ? " repeat" : "");
         break;
     case TScriptVerb::MouseDown:
         line += "mousedown " + button() + point();

@@ -3,7 +3,7 @@
 // run; a command acts before its frame is drawn, in the order of the file.
 //   hold KEY...  release KEY...        KEY: PageUp PageDown Insert Delete Home End Space, or 0..255
 //   char C                             one character, or a code of two or more digits (char 27)
-//   fkey F1..F12
+//   fkey F1..F12 [repeat]              repeat: the key's auto-repeat while held
 //   mousedown left|right X Y   mousemove X Y   mouseup left|right X Y    (client pixels)
 //   wheel DELTA
 //   time MS CONTROL                    this frame's physics time in ms and control time in
@@ -49,6 +49,7 @@ struct TScriptCommand {
     std::vector<int> Keys;    // hold, release: virtual-key codes
     char Character = 0;       // char (8-bit code page)
     int VirtualKey = 0;       // fkey
+    bool Repeat = false;      // fkey: an auto-repeat
     bool RightButton = false; // mousedown, mouseup
     int X = 0, Y = 0;         // mouse verbs
     int WheelDelta = 0;       // wheel

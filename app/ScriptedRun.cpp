@@ -120,7 +120,7 @@ void TScriptedRun::ApplyBeforeNextFrame(const TFormEvents& window, int clientLef
             break;
         case TScriptVerb::FunctionKey:
             if (window.KeyDown)
-                window.KeyDown(command.VirtualKey, false);
+                window.KeyDown(command.VirtualKey, command.Repeat);
             break;
         case TScriptVerb::MouseDown:
         case TScriptVerb::MouseUp:

@@ -26,6 +26,8 @@ constexpr int VK_INSERT = 0x2D;
 constexpr int VK_DELETE = 0x2E;
 constexpr int VK_F1 = 0x70;
 constexpr int VK_F5 = 0x74;
+constexpr int VK_F9 = 0x78;
+constexpr int VK_F11 = 0x7A;
 constexpr int VK_F12 = 0x7B;
 
 // keyDown[k] := key k is held at this moment (keyboard and mouse buttons), from the state

@@ -88,21 +88,27 @@ void WritePngFile(const std::filesystem::path& path, const TScreenshot& picture)
     WriteFileReplacing(path, output.Bytes);
 }
 
-std::filesystem::path NextScreenshotPath(const std::filesystem::path& folder) {
+std::filesystem::path NextNumberedPath(const std::filesystem::path& folder, const std::string& extension) {
     int highest = 0;
     std::error_code error;
+    const std::size_t fixed = 8 + extension.size(); // "vorkatt-" and the extension
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
-        // vorkatt-NNNN.png with any number of digits
-        if (name.size() < 13 || name.rfind("vorkatt-", 0) != 0 || name.substr(name.size() - 4) != ".png")
+        // vorkatt-NNNN<extension> with any number of digits
+        if (name.size() < fixed + 1 || name.rfind("vorkatt-", 0) != 0 ||
+            name.substr(name.size() - extension.size()) != extension)
             continue;
-        const std::string digits = name.substr(8, name.size() - 12);
+        const std::string digits = name.substr(8, name.size() - fixed);
         if (digits.empty() || digits.size() > 9 ||
             digits.find_first_not_of("0123456789") != std::string::npos)
             continue;
         highest = std::max(highest, std::stoi(digits));
     }
-    char name[32];
-    std::snprintf(name, sizeof name, "vorkatt-%04d.png", highest + 1);
-    return folder / name;
+    char number[16];
+    std::snprintf(number, sizeof number, "%04d", highest + 1);
+    return folder / ("vorkatt-" + std::string(number) + extension);
+}
+
+std::filesystem::path NextScreenshotPath(const std::filesystem::path& folder) {
+    return NextNumberedPath(folder, ".png");
 }

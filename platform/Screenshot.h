@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 // 8-bit RGB pixels, rows from top to bottom.
@@ -19,6 +20,8 @@ TScreenshot ReadBackBuffer(int width, int height);
 // (base/FileBytes.h) naming the file when it cannot be written.
 void WritePngFile(const std::filesystem::path& path, const TScreenshot& picture);
 
-// "vorkatt-NNNN.png" in the folder, numbered one past the highest number already there
-// (from 0001), so that earlier pictures are never overwritten.
+// "vorkatt-NNNN<extension>" in the folder, numbered one past the highest number of that
+// extension already there (from 0001), so that earlier files are never overwritten.
+std::filesystem::path NextNumberedPath(const std::filesystem::path& folder, const std::string& extension);
+// The screenshots' names: vorkatt-NNNN.png.
 std::filesystem::path NextScreenshotPath(const std::filesystem::path& folder);

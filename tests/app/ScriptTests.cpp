@@ -55,6 +55,7 @@ TEST(Script, MalformedLinesNameFileAndLine) {
         {"3 char 300\n", "line 1: a character code must be"},
         {"3 fkey F13\n", "line 1: fkey takes F1 to F12"},
         {"3 fkey F05\n", "line 1: fkey takes F1 to F12"},
+        {"3 fkey F5 again\n", "line 1: expected '<frame> fkey F1..F12 [repeat]'"},
         {"3 time 12\n", "line 1: expected '<frame> time MS CONTROL'"},
         {"3 time -1 2\n", "line 1: the frame time must be a number from 0"},
         {"3 time 1 nan\n", "line 1: the control time must be a number from 0"},
@@ -98,7 +99,7 @@ TEST(Script, EveryCommandFormatsToALineThatReadsBack) {
     for (const char character : {'p', '#', ' ', '7', '\x1B', '\xE9', '\x80', '\0'})
         add(TScriptVerb::Char, [&](TScriptCommand& c) { c.Character = character; });
     for (int key = VK_F1; key <= VK_F12; ++key)
-        add(TScriptVerb::FunctionKey, [&](TScriptCommand& c) { c.VirtualKey = key; });
+        add(TScriptVerb::FunctionKey, [&](TScriptCommand& c) { c.VirtualKey = key, c.Repeat = key == VK_F5; });
     add(TScriptVerb::MouseDown, [](TScriptCommand& c) { c.RightButton = true, c.X = -5, c.Y = 700; });
     add(TScriptVerb::MouseMove, [](TScriptCommand& c) { c.X = 1023, c.Y = 0; });
     add(TScriptVerb::MouseUp, [](TScriptCommand& c) { c.X = 3, c.Y = 4; });

@@ -1,0 +1,120 @@
+// Recording and replaying a run: a run on the real clock (its frames take what they take, so
+// the physics gets a different time every frame) with keys, a joystick, the turret, the pause
+// and a single step, a drag, the wheel and a reset, recorded with --record; the recording
+// replayed with --script must end in the same state, bit for bit, frame for frame.
+#include "ProgramRun.h"
+
+#include "base/FileBytes.h"
+#include "input/Settings.h"
+#include "support/AssetFiles.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The live run's input. The joystick is a virtual one of the script's; the settings choose it.
+constexpr const char* LiveInput = "1 joystick 4 6 1 Record%20Pad\n"
+                                  "20 hold PageUp Insert\n"
+                                  "40 axis 1 -20000\n"
+                                  "60 hold Home\n"
+                                  "90 release Home\n"
+                                  "100 button 4 1\n"
+                                  "110 button 4 0\n"
+                                  "120 release PageUp Insert\n"
+                                  "130 char p\n"
+                                  "135 fkey F5\n"
+                                  "136 fkey F5 repeat\n"
+                                  "140 char p\n"
+                                  "150 mousemove 512 380\n"
+                                  "150 mousedown left 512 380\n"
+                                  "160 mousemove 600 300\n"
+                                  "170 mouseup left 600 300\n"
+                                  "180 wheel -240\n"
+                                  "190 char r\n"
+                                  "200 axis 1 0\n"
+                                  "200 hold PageDown\n";
+
+class RecordReplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const fs::path package = fs::path(VORKATT_BINARY_DIR) / "run" / "vorkatt.dat";
+        ASSERT_TRUE(fs::exists(package)) << "the build makes build/run/vorkatt.dat";
+        fs::copy_file(package, Scratch / "vorkatt.dat");
+        WriteSettingsFile(false, false, true, "Record Pad", 1, 3, 4, 5, Scratch / "settings.dat");
+        std::ofstream(Scratch / "live.script") << LiveInput;
+    }
+    nlohmann::json Run(const std::vector<std::string>& arguments, const std::string& statsFile) {
+        std::vector<std::string> all = arguments;
+        all.insert(all.end(), {"--stats", statsFile});
+        const TProgramResult result = RunProgram(Scratch.Path, all, {"GALLIUM_NOOP=1"}, 300);
+        EXPECT_EQ(result.ExitStatus, 0) << result.Stderr;
+        LastStderr = result.Stderr;
+        const TBytes bytes = ReadFileBytes(Scratch / statsFile);
+        return nlohmann::json::parse(bytes.begin(), bytes.end());
+    }
+
+    TScratchFolder Scratch;
+    std::string LastStderr;
+};
+
+} // namespace
+
+TEST_F(RecordReplay, ALiveRunReplaysBitForBit) {
+    const nlohmann::json live =
+        Run({"--frames", "260", "--script", "live.script", "--record", "run.script"}, "live.json");
+    const nlohmann::json replayed = Run({"--script", "run.script"}, "replay.json");
+
+    // The live frames really did get different times from the clock.
+    std::set<std::string> times;
+    std::ifstream recording(Scratch / "run.script");
+    std::string text;
+    for (std::string line; std::getline(recording, line);) {
+        text += line + "\n";
+        if (line.find(" time ") != std::string::npos)
+            times.insert(line.substr(line.find(" time ")));
+    }
+    EXPECT_GT(times.size(), 10u) << "the clock gave nearly every frame the same time";
+    // The joystick the settings chose went into the recording, with what it was moved to.
+    EXPECT_NE(text.find(" joystick 4 6 1 Record%20Pad\n"), std::string::npos);
+    EXPECT_NE(text.find("40 axis 1 -20000\n"), std::string::npos);
+
+    EXPECT_EQ(replayed["frames"], live["frames"]);
+    EXPECT_EQ(replayed["physics"]["steps"], live["physics"]["steps"]);
+    EXPECT_EQ(replayed["tank"]["hull_matrix"], live["tank"]["hull_matrix"]);
+    EXPECT_EQ(replayed["tank"]["turret_target_angle"], live["tank"]["turret_target_angle"]);
+    EXPECT_EQ(replayed["camera"], live["camera"]);
+    ASSERT_EQ(replayed["tank_trace"].size(), live["tank_trace"].size());
+    for (std::size_t frame = 0; frame < live["tank_trace"].size(); ++frame)
+        ASSERT_EQ(replayed["tank_trace"][frame], live["tank_trace"][frame]) << "frame " << frame + 1;
+    // The drag, the turret and the joystick all reached the tank.
+    bool dragged = false;
+    for (const auto& sample : live["tank_trace"])
+        dragged = dragged || !sample["dragged"].is_null();
+    EXPECT_TRUE(dragged);
+    EXPECT_NE(live["tank"]["turret_target_angle"], 0.0);
+}
+
+TEST_F(RecordReplay, ARecordingThatCannotBeWrittenIsOneMessageAndTheRunGoesOn) {
+    const nlohmann::json stats =
+        Run({"--frames", "30", "--frame-ms", "12", "--record", "no-such-folder/run.script"}, "stats.json");
+    EXPECT_EQ(stats["frames"], 30);
+    EXPECT_NE(LastStderr.find("no-such-folder/run.script cannot be written"), std::string::npos) << LastStderr;
+}
+
+TEST_F(RecordReplay, F9RecordsToTheNextFreeNumber) {
+    WriteFileReplacing(Scratch / "vorkatt-0001.script", TBytes{'#', '\n'}); // never replaced
+    std::ofstream(Scratch / "f9.script") << "10 fkey F9\n20 hold PageUp\n40 fkey F9\n";
+    Run({"--frames", "60", "--frame-ms", "12", "--script", "f9.script"}, "stats.json");
+    ASSERT_TRUE(fs::exists(Scratch / "vorkatt-0002.script"));
+    EXPECT_EQ(ReadFileBytes(Scratch / "vorkatt-0001.script"), (TBytes{'#', '\n'}));
+    std::ifstream recording(Scratch / "vorkatt-0002.script");
+    const std::string text((std::istreambuf_iterator<char>(recording)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("20 hold 33"), std::string::npos) << text; // PageUp's key code
+    EXPECT_EQ(text.find("fkey F9"), std::string::npos) << "the recording's own switch is not in it";
+}
