@@ -3,6 +3,8 @@
 
 #include "platform/Cursor.h"
 
+#include <algorithm>
+
 TVector3f CameraRotation{45.0f, 45.0f, 0.0f};
 float CameraZoom = -90.0f;
 TScreenPoint LastMousePos{0, 0};
@@ -20,6 +22,7 @@ void CameraMouseMove(TShiftState shift, const TWindowFrame& frame) {
         CursorScreenPosition(cur.x, cur.y);
         CameraRotation.x += static_cast<float>(cur.y - LastMousePos.y) * OrbitDegreesPerPixel;
         CameraRotation.y += static_cast<float>(cur.x - LastMousePos.x) * OrbitDegreesPerPixel;
+        KeepCameraInLimits();
         LastMousePos = cur;
         // Four independent tests, all on the position read above.
         if (cur.x < frame.Left + EdgeMargin)
@@ -37,4 +40,10 @@ void CameraMouseMove(TShiftState shift, const TWindowFrame& frame) {
 
 void CameraMouseWheel(int wheelDelta) {
     CameraZoom += static_cast<float>(wheelDelta) * ZoomPerWheelUnit;
+    KeepCameraInLimits();
+}
+
+void KeepCameraInLimits() {
+    CameraRotation.x = std::clamp(CameraRotation.x, MinCameraPitch, MaxCameraPitch);
+    CameraZoom = std::clamp(CameraZoom, FarthestCameraZoom, NearestCameraZoom);
 }

@@ -2,7 +2,9 @@
 // (the cursor wraps at the window's edges so a drag never runs out of screen) and moved
 // nearer or farther with the wheel. The frame loop applies it as
 //   translate(0, 0, CameraZoom) * rotate(x) * rotate(y) * rotate(z) * translate(-hull position);
-// the sky uses the three rotations alone. Nothing clamps any value.
+// the sky uses the three rotations alone. The pitch stays between 2 and 89 degrees and the eye
+// between 15 and 2000 units from the target: below that the camera would pass under the
+// terrain (which is then culled away) or through the hull.
 #pragma once
 
 #include "base/glMath.h"
@@ -17,6 +19,8 @@ struct TScreenPoint {
 extern TScreenPoint LastMousePos; // the cursor's screen position at the previous mouse move
 
 constexpr float OrbitDegreesPerPixel = 0.25f;
+constexpr float MinCameraPitch = 2.0f, MaxCameraPitch = 89.0f;    // degrees
+constexpr float NearestCameraZoom = -15.0f, FarthestCameraZoom = -2000.0f; // units
 constexpr float ZoomPerWheelUnit = 0.01f; // one notch of 120 moves the camera by 1.2
 
 // The window the cursor wraps in: outer left and top on the screen, client size.
@@ -31,3 +35,6 @@ void CameraMouseMove(TShiftState shift, const TWindowFrame& frame);
 
 // A positive delta (the wheel turned away from the user) brings the camera nearer.
 void CameraMouseWheel(int wheelDelta);
+
+// Brings the pitch and the zoom back within their limits after any change.
+void KeepCameraInLimits();

@@ -227,6 +227,9 @@ TFormEvents TGLForm::Handlers() {
         guarded([&] { FormKeyPress(key); });
     };
     events.KeyDown = [this, guarded, command](int key, bool repeat) {
+        // Alt+Enter is the other way to F11's fullscreen switch.
+        if (key == VK_RETURN && AltKeyHeld())
+            key = VK_F11;
         // Only the function keys act on their own (the rest are read from the key table).
         if (key >= VK_F1 && key <= VK_F12 && key != VK_F9) {
             TScriptCommand pressed = command(TScriptVerb::FunctionKey);
@@ -260,6 +263,7 @@ TFormEvents TGLForm::Handlers() {
         Record(command(TScriptVerb::Close));
         FormClose();
     };
+    events.JoysticksChanged = [this] { JoysticksChanged(); };
     return events;
 }
 
@@ -401,6 +405,16 @@ void TGLForm::RunFrameLoop() {
     const TFormEvents events = Handlers();
     int clientLeft = 0, clientTop = 0;
     while (true) {
+        // Minimised or hidden: nothing is drawn and no physics time is owed; the loop sleeps in
+        // the event wait until the window can be seen again. Runs that must not wait for a
+        // person (a frame limit, fixed frame times) go on drawing.
+        if (Window_->Invisible() && !Run_.HasFrameLimit() && !Run_.FixedFrameMs()) {
+            WaitAndProcessEvents(events);
+            LastFrameTime = TimeGetTime();
+            if (QuitRequested)
+                break;
+            continue;
+        }
         if (Run_.FrameLimitReached()) {
             TScriptCommand close;
             close.Verb = TScriptVerb::Close;
@@ -557,6 +571,7 @@ void TGLForm::ApplyControls(TTrackedTank& tank, const TControlCommands& commands
         CameraRotation.x += commands.RotationChange.x;
     if (commands.RotationChange.y != 0.0f)
         CameraRotation.y += commands.RotationChange.y;
+    KeepCameraInLimits();
     if (commands.ToggleDebugDraw)
         DebugDraw = !DebugDraw;
     if (commands.TogglePause)
@@ -717,6 +732,10 @@ void TGLForm::FormKeyDown(int virtualKey, bool repeat) {
             std::filesystem::create_directories(Folders_.PicturesFolder);
             StartRecording(NextNumberedPath(Folders_.PicturesFolder, ".script").string());
         }
+    } else if (virtualKey == VK_F11 && !repeat) {
+        // Borderless fullscreen for this run (not saved); the projection follows the new size
+        // at the next frame.
+        Window_->SetFullScreen(!Window_->FullScreen());
     } else if (virtualKey == VK_F12 && !repeat)
         ScreenshotRequested_ = true;
     else if (virtualKey == VK_F5 && PhysicsPaused)
@@ -791,4 +810,25 @@ void TGLForm::CheckRecording() {
     const std::string error = Recorder_->Error();
     Recorder_.reset();
     OweNothingWhile(LastFrameTime, TimeGetTime, [&] { ShowApplicationError(error); });
+}
+
+// A joystick plugged in is opened when its name is the settings' device; the open one,
+// unplugged, is let go (the controls then read it as centred and released).
+void TGLForm::JoysticksChanged() {
+    if (!JoystickStarted_)
+        return;
+    if (OpenJoystick != nullptr && !JoystickAttached(OpenJoystick)) {
+        if (Recorder_)
+            Recorder_->Unplugged(FrameNumber());
+        JoystickClose(OpenJoystick);
+        OpenJoystick = nullptr;
+        ToggleButtons_ = {};
+    }
+    if (OpenJoystick == nullptr && Settings.InputDevice != KeyboardDeviceName) {
+        const int index = MatchingJoystickIndex(Settings.InputDevice);
+        if (index >= 0) {
+            OpenJoystick = JoystickOpen(index);
+            RecordJoystick();
+        }
+    }
 }

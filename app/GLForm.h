@@ -42,7 +42,8 @@ public:
     // Window events.
     void FormClose();
     void FormKeyPress(char key);
-    void FormKeyDown(int virtualKey, bool repeat); // function keys: F5, F9 and F12
+    void FormKeyDown(int virtualKey, bool repeat); // function keys: F5, F9, F11 and F12
+    void JoysticksChanged();
     void FormMouseDown(TMouseButton button, TShiftState shift, int x, int y);
     void FormMouseMove(TShiftState shift, int x, int y);
     void FormMouseUp(TMouseButton button, TShiftState shift, int x, int y);

@@ -181,13 +181,13 @@ TScriptCommand ParseCommand(const std::vector<std::string>& words, const TLineRe
             command.Value = reader.Integer(words[3], "a button state", 0, 1);
         else
             command.Value = reader.Integer(words[3], "a hat value", 0, 15);
-    } else if (verb == "close") {
-        Expect(reader, words, 2, "<frame> close");
-        command.Verb = TScriptVerb::Close;
+    } else if (verb == "close" || verb == "unplug") {
+        Expect(reader, words, 2, verb == "close" ? "<frame> close" : "<frame> unplug");
+        command.Verb = verb == "close" ? TScriptVerb::Close : TScriptVerb::Unplug;
     } else {
         reader.Fail("unknown verb '" + verb +
                     "' (hold release char fkey mousedown mousemove mouseup wheel time joystick axis button hat "
-                    "close)");
+                    "unplug close)");
     }
     return command;
 }
@@ -305,6 +305,9 @@ std::string FormatScriptCommand(const TScriptCommand& command) {
     case TScriptVerb::Hat:
         line += command.Verb == TScriptVerb::Axis ? "axis " : command.Verb == TScriptVerb::Button ? "button " : "hat ";
         line += std::to_string(command.Index) + ' ' + std::to_string(command.Value);
+        break;
+    case TScriptVerb::Unplug:
+        line += "unplug";
         break;
     case TScriptVerb::Close:
         line += "close";

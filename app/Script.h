@@ -10,6 +10,7 @@
 //                                      hundredths of a second, instead of the clock's
 //   joystick AXES BUTTONS HATS NAME    a joystick with these counts and name (%XX escapes for
 //                                      '%', '#', spaces and control characters) plugged in
+//   unplug                             that joystick pulled out
 //   axis N VALUE   button N 0|1   hat N VALUE      its state from this frame on
 //                                      (VALUE -32768..32767; a hat is SDL's mask 0..15)
 //   close                              the window is asked to close before this frame
@@ -40,6 +41,7 @@ enum class TScriptVerb {
     Axis,
     Button,
     Hat,
+    Unplug,
     Close
 };
 

@@ -21,6 +21,9 @@ void TScriptRecorder::Write(const TScriptCommand& command) {
 }
 
 void TScriptRecorder::Joystick(int frame, const std::string& name, int axes, int buttons, int hats) {
+    if (JoystickDeclared_)
+        return;
+    JoystickDeclared_ = true;
     TScriptCommand command;
     command.Frame = frame;
     command.Verb = TScriptVerb::Joystick;
@@ -33,6 +36,17 @@ void TScriptRecorder::Joystick(int frame, const std::string& name, int axes, int
     Joystick_.Axes.assign(static_cast<std::size_t>(axes), 0);
     Joystick_.Buttons.assign(static_cast<std::size_t>(buttons), false);
     Joystick_.Hats.assign(static_cast<std::size_t>(hats), 0);
+}
+
+void TScriptRecorder::Unplugged(int frame) {
+    if (!JoystickDeclared_)
+        return;
+    JoystickDeclared_ = false;
+    TScriptCommand command;
+    command.Frame = frame;
+    command.Verb = TScriptVerb::Unplug;
+    Write(command);
+    Joystick_ = {};
 }
 
 void TScriptRecorder::Frame(int frame, float elapsedMs, float controlDt, const TKeyTable& keys,

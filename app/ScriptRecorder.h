@@ -33,8 +33,10 @@ public:
     bool Good() const { return Error_.empty(); }
     const std::string& Error() const { return Error_; }
 
-    // The joystick the run has open, written before its state; a run records one at most.
+    // The joystick the run opened (plugged in, for a replay), written before its state, and
+    // its pulling out. A second declaration before a pull-out is ignored.
     void Joystick(int frame, const std::string& name, int axes, int buttons, int hats);
+    void Unplugged(int frame);
     // One frame's input, as the frame read it: its times, the key table and the joystick.
     void Frame(int frame, float elapsedMs, float controlDt, const TKeyTable& keys,
                const TRecordedJoystick& joystick);
@@ -52,4 +54,5 @@ private:
     std::string Error_;
     TKeyTable Keys_{};
     TRecordedJoystick Joystick_;
+    bool JoystickDeclared_ = false;
 };

@@ -83,14 +83,16 @@ TScriptedRun::TScriptedRun(const TCommandLine& line) : Line_(line) {
         return;
     Commands_ = ReadScriptFile(line.ScriptFile);
     UseScriptedCursor(true);
-    int joysticks = 0;
+    // One joystick at a time: each plug-in needs a pull-out before the next.
+    bool plugged = false;
     for (const TScriptCommand& command : Commands_) {
-        if (command.Verb != TScriptVerb::Joystick)
+        if (command.Verb != TScriptVerb::Joystick && command.Verb != TScriptVerb::Unplug)
             continue;
-        if (++joysticks > 1)
-            throw EScriptError("script [" + line.ScriptFile + "] line " + std::to_string(command.Line) +
-                               ": a script declares one joystick at most");
-        Joystick_ = std::make_unique<TScriptedJoystick>(command, line.ScriptFile);
+        if ((command.Verb == TScriptVerb::Joystick) == plugged)
+            throw EScriptError("script [" + line.ScriptFile + "] line " + std::to_string(command.Line) + ": " +
+                               (plugged ? "a joystick is plugged in already (unplug it first)"
+                                        : "no joystick is plugged in"));
+        plugged = !plugged;
     }
 }
 
@@ -149,7 +151,20 @@ void TScriptedRun::ApplyBeforeNextFrame(const TFormEvents& window, int clientLef
         case TScriptVerb::Time:
             FrameTimes_ = TScriptFrameTimes{command.ElapsedMs, command.ControlDt};
             break;
-        case TScriptVerb::Joystick: // attached when the run began
+        case TScriptVerb::Joystick:
+            // The window hears of it as of a device plugged in, before this frame.
+            try {
+                Joystick_ = std::make_unique<TScriptedJoystick>(command, Line_.ScriptFile);
+            } catch (const EScriptError& error) {
+                std::fprintf(stderr, "vorkatt: %s\n", error.what());
+            }
+            if (window.JoysticksChanged)
+                window.JoysticksChanged();
+            break;
+        case TScriptVerb::Unplug:
+            Joystick_.reset();
+            if (window.JoysticksChanged)
+                window.JoysticksChanged();
             break;
         case TScriptVerb::Axis:
         case TScriptVerb::Button:

@@ -32,8 +32,8 @@ class TScriptedJoystick;
 class TScriptedRun {
 public:
     // Reads the script file; throws EScriptError before anything runs. A script switches the
-    // screen cursor to the scripted one. A joystick the script declares is attached as a
-    // virtual joystick from the start, so that loading finds it as it found the real one.
+    // screen cursor to the scripted one. A joystick the script declares is a virtual one,
+    // plugged in and pulled out at its frames.
     explicit TScriptedRun(const TCommandLine& line);
     ~TScriptedRun();
     TScriptedRun(const TScriptedRun&) = delete;

@@ -24,6 +24,7 @@ constexpr int VK_RIGHT = 0x27;
 constexpr int VK_DOWN = 0x28;
 constexpr int VK_INSERT = 0x2D;
 constexpr int VK_DELETE = 0x2E;
+constexpr int VK_RETURN = 0x0D;
 constexpr int VK_F1 = 0x70;
 constexpr int VK_F5 = 0x74;
 constexpr int VK_F9 = 0x78;
@@ -35,6 +36,8 @@ constexpr int VK_F12 = 0x7B;
 // Control keys 17 and both Alt keys 18. With Num Lock off the keypad's keys report the
 // navigation codes they stand for (keypad 9 is Page Up), as on the system the codes come from.
 void ReadKeyTable(TKeyTable& keyDown);
+// Either Alt key is held, as the last event processing left the keyboard.
+bool AltKeyHeld();
 
 // The virtual-key code of the key at an SDL scancode; 0 for keys without one.
 int VirtualKeyOfScancode(int scancode, bool numLock);

@@ -8,6 +8,8 @@
 #include "platform/Joystick.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 TEST(PhysicsClock, FixedStepsWhileMoreThanOneStepIsOwed) {
@@ -108,7 +110,8 @@ TEST_F(CameraTest, CursorWrapsAtTheEdgesWithoutAJump) {
         EXPECT_EQ(Cursor().x, c.WrappedX);
         EXPECT_EQ(Cursor().y, c.WrappedY);
         EXPECT_FLOAT_EQ(CameraRotation.y - before.y, (c.X - 500) * 0.25f);
-        EXPECT_FLOAT_EQ(CameraRotation.x - before.x, (c.Y - 400) * 0.25f);
+        // A long vertical drag runs into the pitch's limits.
+        EXPECT_FLOAT_EQ(CameraRotation.x, std::clamp(before.x + (c.Y - 400) * 0.25f, 2.0f, 89.0f));
         // The next move measures from the re-entry point.
         const TVector3f wrapped = CameraRotation;
         Move(ssRight, c.WrappedX + 4, c.WrappedY);
@@ -121,14 +124,25 @@ TEST_F(CameraTest, CursorWrapsAtTheEdgesWithoutAJump) {
     EXPECT_EQ(Cursor().y, 85);
 }
 
-TEST_F(CameraTest, WheelZoomsWithoutLimit) {
+// The eye stays between 15 and 2000 units from the hull and looks down between 2 and 89
+// degrees: nearer it would pass through the hull, lower under the terrain.
+TEST_F(CameraTest, WheelAndDragStayWithinTheLimits) {
     CameraMouseWheel(120);
     EXPECT_FLOAT_EQ(CameraZoom, -88.8f);
     CameraMouseWheel(-240);
     EXPECT_FLOAT_EQ(CameraZoom, -91.2f);
     for (int notch = 0; notch < 80; ++notch)
         CameraMouseWheel(120);
-    EXPECT_GT(CameraZoom, 0.0f); // nothing stops it going past the target
+    EXPECT_FLOAT_EQ(CameraZoom, -15.0f);
+    CameraMouseWheel(-120 * 5000);
+    EXPECT_FLOAT_EQ(CameraZoom, -2000.0f);
+
+    Move(ssRight, 500, 400 + 300); // 75 degrees down from 45
+    EXPECT_FLOAT_EQ(CameraRotation.x, 89.0f);
+    Move(ssRight, 500, 400);       // back up 75 degrees from the limit
+    EXPECT_FLOAT_EQ(CameraRotation.x, 14.0f);
+    Move(ssRight, 500, 300);
+    EXPECT_FLOAT_EQ(CameraRotation.x, 2.0f);
 }
 
 TEST(LoadingJoystick, NameMatchesWithAsciiCaseIgnoredAndTheLowerIndexWins) {

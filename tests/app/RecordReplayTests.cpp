@@ -38,7 +38,10 @@ constexpr const char* LiveInput = "1 joystick 4 6 1 Record%20Pad\n"
                                   "180 wheel -240\n"
                                   "190 char r\n"
                                   "200 axis 1 0\n"
-                                  "200 hold PageDown\n";
+                                  "200 hold PageDown\n"
+                                  "215 unplug\n"
+                                  "230 joystick 4 6 1 Record%20Pad\n"
+                                  "235 axis 1 15000\n";
 
 class RecordReplay : public ::testing::Test {
 protected:
@@ -83,6 +86,7 @@ TEST_F(RecordReplay, ALiveRunReplaysBitForBit) {
     // The joystick the settings chose went into the recording, with what it was moved to.
     EXPECT_NE(text.find(" joystick 4 6 1 Record%20Pad\n"), std::string::npos);
     EXPECT_NE(text.find("40 axis 1 -20000\n"), std::string::npos);
+    EXPECT_NE(text.find("215 unplug\n"), std::string::npos);
 
     EXPECT_EQ(replayed["frames"], live["frames"]);
     EXPECT_EQ(replayed["physics"]["steps"], live["physics"]["steps"]);
@@ -117,4 +121,21 @@ TEST_F(RecordReplay, F9RecordsToTheNextFreeNumber) {
     const std::string text((std::istreambuf_iterator<char>(recording)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("20 hold 33"), std::string::npos) << text; // PageUp's key code
     EXPECT_EQ(text.find("fkey F9"), std::string::npos) << "the recording's own switch is not in it";
+}
+
+// A joystick plugged in during a run is opened when its name is the settings' device and drives
+// the tank; pulled out, the tracks read it as centred (the command drops to 0), with no message.
+TEST_F(RecordReplay, AJoystickPluggedInAndOutDuringARun) {
+    std::ofstream(Scratch / "plug.script") << "50 joystick 4 6 1 Record%20Pad\n"
+                                               "50 axis 1 -32767\n"
+                                               "150 unplug\n"
+                                               "200 joystick 4 6 1 Record%20Pad\n";
+    const nlohmann::json stats =
+        Run({"--frames", "260", "--frame-ms", "12", "--script", "plug.script"}, "stats.json");
+    EXPECT_EQ(LastStderr.find("Error"), std::string::npos) << LastStderr;
+    const auto left = [&](int frame) { return stats["tank_trace"][frame - 1]["tracks"][0].get<double>(); };
+    EXPECT_EQ(left(49), 0.0);
+    EXPECT_NE(left(100), 0.0) << "the joystick plugged in at frame 50 drives the left track";
+    EXPECT_EQ(left(160), 0.0) << "pulled out: centred";
+    EXPECT_EQ(left(250), 0.0) << "plugged in again: centred until moved";
 }

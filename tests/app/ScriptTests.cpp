@@ -68,6 +68,7 @@ TEST(Script, MalformedLinesNameFileAndLine) {
         {"3 button 1 2\n", "line 1: a button state must be a whole number from 0 to 1"},
         {"3 hat 0 16\n", "line 1: a hat value must be a whole number from 0 to 15"},
         {"3 close now\n", "line 1: expected '<frame> close'"},
+        {"3 unplug 1\n", "line 1: expected '<frame> unplug'"},
         {"3 mousedown middle 1 2\n", "line 1: the button is left or right"},
         {"3 mousemove 1\n", "line 1: expected '<frame> mousemove X Y'"},
         {"\n\n3 wheel up\n", "line 3: the wheel delta must be"},
@@ -111,6 +112,7 @@ TEST(Script, EveryCommandFormatsToALineThatReadsBack) {
     add(TScriptVerb::Axis, [](TScriptCommand& c) { c.Index = 1, c.Value = -32768; });
     add(TScriptVerb::Button, [](TScriptCommand& c) { c.Index = 11, c.Value = 1; });
     add(TScriptVerb::Hat, [](TScriptCommand& c) { c.Index = 0, c.Value = 0x0C; });
+    add(TScriptVerb::Unplug, [](TScriptCommand&) {});
     add(TScriptVerb::Close, [](TScriptCommand&) {});
 
     std::string text;
