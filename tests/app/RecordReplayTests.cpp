@@ -139,3 +139,19 @@ TEST_F(RecordReplay, AJoystickPluggedInAndOutDuringARun) {
     EXPECT_EQ(left(160), 0.0) << "pulled out: centred";
     EXPECT_EQ(left(250), 0.0) << "plugged in again: centred until moved";
 }
+
+// F11 and Alt+Enter switch borderless fullscreen during a run; the picture follows the size.
+TEST_F(RecordReplay, F11SwitchesFullScreenAndThePictureFollows) {
+    // A PNG's width and height stand big-endian at bytes 16 and 20.
+    const auto pictureSize = [&](const char* file) {
+        const TBytes png = ReadFileBytes(Scratch / file);
+        const auto at = [&](std::size_t i) { return (png[i] << 24) | (png[i + 1] << 16) | (png[i + 2] << 8) | png[i + 3]; };
+        return std::pair(at(16), at(20));
+    };
+    std::ofstream(Scratch / "f11.script") << "3 fkey F11\n";
+    Run({"--frames", "8", "--frame-ms", "12", "--script", "f11.script", "--screenshot", "full.png"}, "stats.json");
+    EXPECT_EQ(pictureSize("full.png"), std::pair(1280, 1024)) << "the test server's screen";
+    std::ofstream(Scratch / "f11.script") << "3 fkey F11\n6 fkey F11\n";
+    Run({"--frames", "8", "--frame-ms", "12", "--script", "f11.script", "--screenshot", "back.png"}, "stats.json");
+    EXPECT_EQ(pictureSize("back.png"), std::pair(1024, 768));
+}
