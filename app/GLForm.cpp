@@ -3,6 +3,7 @@
 
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/FrameMeter.h"
 #include "app/Picking.h"
 #include "app/ScriptRecorder.h"
 #include "app/ScriptedRun.h"
@@ -151,6 +152,7 @@ TGLForm::TGLForm(const TCommandLine& commandLine, TScriptedRun& run, const TData
         Window_->SetSwapInterval(0);
     else
         Window_->EnableVsync();
+    Meter_ = std::make_unique<TFrameMeter>();
     if (!commandLine.RecordFile.empty())
         StartRecording(commandLine.RecordFile);
 }
@@ -434,6 +436,9 @@ void TGLForm::RunFrameLoop() {
         const double frameMs =
             static_cast<double>(PerformanceCounter() - started) * 1000.0 / PerformanceFrequency_;
         Run_.FrameShown(frameMs, true);
+        Meter_->Add({TimeGetTime(), frameMs, FrameSteps_, FrameStepsMs_});
+        FrameSteps_ = 0;
+        FrameStepsMs_ = 0;
     }
 }
 
@@ -587,7 +592,24 @@ void TGLForm::RenderOverlay() {
         gauges.Right = {tank.RightTrack->Speed, tank.RightTrack->MeasuredSpeed};
         gauges.MaxTrackSpeed = tank.MaxTrackSpeed;
     }
-    DrawOverlay(FontListBase, gauges, *TextureManager);
+    TOverlayStatus status;
+    status.Paused = PhysicsPaused;
+    if (!Notice_.empty() && static_cast<std::int32_t>(NoticeUntil_ - TimeGetTime()) > 0)
+        status.Notice = Notice_;
+    if (StatusPanel_) {
+        const TVsync vsync = Window_->Vsync();
+        status.Panel = StatusPanelLines(Meter_->Figures(), Run_.Stats.TerrainTriangles.value_or(0),
+                                        vsync == TVsync::Adaptive ? "adaptive"
+                                        : vsync == TVsync::On     ? "on"
+                                                                  : "off",
+                                        Recorder_ != nullptr);
+    }
+    DrawOverlay(FontListBase, gauges, status, *TextureManager);
+}
+
+void TGLForm::ShowNotice(const std::string& text) {
+    Notice_ = text;
+    NoticeUntil_ = TimeGetTime() + NoticeMs;
 }
 
 void TGLForm::DrawText(int x, int y, const std::string& text) {
@@ -670,9 +692,11 @@ void TGLForm::RecordTankStats() {
 void TGLForm::StepPhysics() {
     const std::uint64_t started = PerformanceCounter();
     NewtonUpdate(PhysicsWorld, PhysicsStepSeconds);
+    const double stepMs = static_cast<double>(PerformanceCounter() - started) * 1000.0 / PerformanceFrequency_;
+    ++FrameSteps_;
+    FrameStepsMs_ += stepMs;
     if (Run_.KeepsStats())
-        Run_.Stats.PhysicsStepMs.Add(static_cast<double>(PerformanceCounter() - started) * 1000.0 /
-                                     PerformanceFrequency_);
+        Run_.Stats.PhysicsStepMs.Add(stepMs);
 }
 
 void TGLForm::ShowPicture(bool frame) {
@@ -687,6 +711,7 @@ void TGLForm::ShowPicture(bool frame) {
                 const std::filesystem::path path = NextScreenshotPath(Folders_.PicturesFolder);
                 WritePngFile(path, picture);
                 DebugOutput("screenshot: " + path.string());
+                ShowNotice("saved " + path.filename().string());
             } catch (const std::exception& error) {
                 OweNothingWhile(LastFrameTime, TimeGetTime, [&] { ShowApplicationError(error.what()); });
             }
@@ -732,6 +757,8 @@ void TGLForm::FormKeyDown(int virtualKey, bool repeat) {
             std::filesystem::create_directories(Folders_.PicturesFolder);
             StartRecording(NextNumberedPath(Folders_.PicturesFolder, ".script").string());
         }
+    } else if (virtualKey == VK_F1 && !repeat) {
+        StatusPanel_ = !StatusPanel_;
     } else if (virtualKey == VK_F11 && !repeat) {
         // Borderless fullscreen for this run (not saved); the projection follows the new size
         // at the next frame.
@@ -777,6 +804,7 @@ void TGLForm::StartRecording(const std::string& path) {
     if (!Recorder_)
         return;
     std::fprintf(stderr, "vorkatt: recording to %s\n", path.c_str());
+    ShowNotice("recording " + Recorder_->Path().filename().string());
     RecordJoystick();
 }
 
@@ -790,8 +818,10 @@ void TGLForm::StopRecording() {
     if (!Recorder_)
         return;
     const std::string path = Recorder_->Path().string();
-    if (Recorder_->Finish())
+    if (Recorder_->Finish()) {
         std::fprintf(stderr, "vorkatt: recorded %s\n", path.c_str());
+        ShowNotice("saved " + Recorder_->Path().filename().string());
+    }
     CheckRecording();
     Recorder_.reset();
 }

@@ -21,6 +21,7 @@ struct TCommandLine;
 struct TControlCommands;
 class TScriptedRun;
 class TScriptRecorder;
+class TFrameMeter;
 struct TScriptCommand;
 class TTrackedTank;
 
@@ -91,6 +92,8 @@ private:
     void CheckRecording();
     // The frame being drawn (or the next, between frames), counted over the whole run.
     int FrameNumber() const;
+    // A line under "PAUSED" for NoticeMs: a file just saved.
+    void ShowNotice(const std::string& text);
 
     TScriptedRun& Run_;
     TDataFolders Folders_; // the package read, the folder screenshots go to
@@ -105,6 +108,13 @@ private:
     float FrameElapsedMs_ = 0;                  // what the clock gave this frame, ms
     // Events between frames act before the frame after the one just drawn.
     bool BetweenFrames_ = false;
+    bool StatusPanel_ = false; // F1
+    std::unique_ptr<TFrameMeter> Meter_;
+    int FrameSteps_ = 0;        // this frame's physics steps so far
+    double FrameStepsMs_ = 0;   // and their time
+    std::string Notice_;
+    std::uint32_t NoticeUntil_ = 0; // the clock's ms
+    static constexpr std::uint32_t NoticeMs = 2000;
     // The tanks' drawings, Tanks' order; freed before the tanks, while the context is current.
     std::vector<std::unique_ptr<TTankDrawing>> TankDrawings_;
 };

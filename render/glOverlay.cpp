@@ -12,6 +12,8 @@ const char* const OverlayTitleText =
     "Vorkatt - proof of concept - tracked tank physics demo, OpenGL stencil shadows";
 const char* const OverlayKeyHelpText = "PgUp/PgDn Ins/Del: tracks   Home/End: turret   Space: brake   "
                                        "d: debug  p: pause  r: reset  s: shadows   F5: step  F12: screenshot";
+const char* const OverlayFunctionKeyHelpText = "F1: status   F9: record   F11 or Alt+Enter: fullscreen   Esc: quit";
+const char* const OverlayPausedText = "PAUSED";
 
 namespace {
 
@@ -44,7 +46,8 @@ void DrawOverlayText(std::uint32_t fontListBase, int x, int y, const std::string
     glPopAttrib();
 }
 
-void DrawOverlay(std::uint32_t fontListBase, const TOverlayGauges& gauges, TTextureManager& textures) {
+void DrawOverlay(std::uint32_t fontListBase, const TOverlayGauges& gauges, const TOverlayStatus& status,
+                 TTextureManager& textures) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_TEXTURE_2D);
     glMatrixMode(GL_PROJECTION);
@@ -55,6 +58,16 @@ void DrawOverlay(std::uint32_t fontListBase, const TOverlayGauges& gauges, TText
 
     DrawOverlayText(fontListBase, OverlayTextX, OverlayTitleY, OverlayTitleText);
     DrawOverlayText(fontListBase, OverlayTextX, OverlayKeyHelpY, OverlayKeyHelpText);
+    DrawOverlayText(fontListBase, OverlayTextX, OverlayFunctionKeyHelpY, OverlayFunctionKeyHelpText);
+    // The panel, the pause and the notice in yellow, which stands out from sky and terrain.
+    glColor3f(1.0f, 0.9f, 0.2f);
+    for (std::size_t line = 0; line < status.Panel.size(); ++line)
+        DrawOverlayText(fontListBase, OverlayPanelX, OverlayPanelY + static_cast<int>(line) * OverlayPanelLineHeight,
+                        status.Panel[line]);
+    if (status.Paused)
+        DrawOverlayText(fontListBase, OverlayPausedX, OverlayPausedY, OverlayPausedText);
+    DrawOverlayText(fontListBase, OverlayPausedX - 3 * static_cast<int>(status.Notice.size()), OverlayNoticeY,
+                    status.Notice);
 
     // Frames and centre marks in white.
     glColor3f(1.0f, 1.0f, 1.0f);

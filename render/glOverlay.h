@@ -1,11 +1,14 @@
-// The 2D overlay over the scene: two lines of text at the bottom left, the two track-speed
-// gauges at the right and the physics logo in the bottom right corner. It is laid out on a
+// The 2D overlay over the scene: three lines of text at the bottom left, the two track-speed
+// gauges at the right and the physics logo in the bottom right corner; "PAUSED" at the top
+// while the physics is paused, a file just saved under it, and the status panel at the top
+// left when it is on. It is laid out on a
 // virtual screen of 640 x 480 units (origin top left, y down) stretched over the window, so
 // gauges and logo scale with the window while the bitmap glyphs keep their pixel size.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class TTextureManager;
 
@@ -21,10 +24,22 @@ struct TOverlayGauges {
     float MaxTrackSpeed = 90.0f; // a measured speed this large fills half a gauge (32 units)
 };
 
-// The two text lines: the title with its credit, and a one-line key help.
+// The text lines: the title with its credit, the key help, and the function keys' help.
 extern const char* const OverlayTitleText;
 extern const char* const OverlayKeyHelpText;
-constexpr int OverlayTextX = 5, OverlayTitleY = 465, OverlayKeyHelpY = 477;
+extern const char* const OverlayFunctionKeyHelpText;
+constexpr int OverlayTextX = 5, OverlayTitleY = 453, OverlayKeyHelpY = 465, OverlayFunctionKeyHelpY = 477;
+// "PAUSED" and the notice under it, and the panel's first line (virtual units).
+constexpr int OverlayPausedX = 296, OverlayPausedY = 24, OverlayNoticeY = 40;
+constexpr int OverlayPanelX = 5, OverlayPanelY = 14, OverlayPanelLineHeight = 12;
+extern const char* const OverlayPausedText;
+
+// What the overlay shows beyond its fixed parts.
+struct TOverlayStatus {
+    bool Paused = false;            // "PAUSED"
+    std::string Notice;             // a file just saved, shown for a while; empty: none
+    std::vector<std::string> Panel; // the status panel's lines; empty: the panel is off
+};
 
 // Gauge frames (virtual units): left track x 580..595, right track x 600..615, both y 310..374
 // around the centre mark at y 342. Bars grow from the centre, downwards for a positive height.
@@ -45,4 +60,5 @@ void DrawOverlayText(std::uint32_t fontListBase, int x, int y, const std::string
 // The whole overlay. The caller has pushed both matrices (this replaces them), switched
 // lighting off and set the colour to white. Leaves the depth test on, blending off and 2D
 // texturing on unit 0 enabled with the logo bound.
-void DrawOverlay(std::uint32_t fontListBase, const TOverlayGauges& gauges, TTextureManager& textures);
+void DrawOverlay(std::uint32_t fontListBase, const TOverlayGauges& gauges, const TOverlayStatus& status,
+                 TTextureManager& textures);

@@ -47,7 +47,7 @@ public:
                                  "newtonlogo");
     }
 
-    void Draw(const TOverlayGauges& gauges) {
+    void Draw(const TOverlayGauges& gauges, const TOverlayStatus& status = {}) {
         glViewport(0, 0, Width, Height);
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -56,7 +56,7 @@ public:
         // As the scene pass leaves it: back faces culled.
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
-        DrawOverlay(FontListBase, gauges, *Textures);
+        DrawOverlay(FontListBase, gauges, status, *Textures);
         EXPECT_TRUE(glIsEnabled(GL_CULL_FACE)) << "the overlay leaves culling as it found it";
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         std::vector<std::uint8_t> rows(static_cast<std::size_t>(Width) * Height * 3);
@@ -74,6 +74,17 @@ public:
                   y = static_cast<int>(virtualY * Height / 480.0f);
         const std::uint8_t* p = &Pixels[(static_cast<std::size_t>(y) * Width + x) * 3];
         return {p[0], p[1], p[2]};
+    }
+
+    // Yellow pixels (the status texts) in a rectangle of pixels.
+    int YellowPixels(int x0, int y0, int x1, int y1) const {
+        int count = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const std::uint8_t* p = &Pixels[(static_cast<std::size_t>(y) * Width + x) * 3];
+                count += p[0] > 128 && p[1] > 100 && p[2] < 100 ? 1 : 0;
+            }
+        return count;
     }
 
     // Columns (pixels) from the first to the last one with a white pixel in rows y0..y1
@@ -142,13 +153,14 @@ TEST_F(Overlay, PictureScalesWithTheWindowButNotTheText) {
         EXPECT_EQ(logo[1], 0);
         EXPECT_TRUE(Black(picture.At(480, 460)));
 
-        // Both text lines have white glyphs left of the logo, and the same width in pixels in
-        // both windows.
+        // The three text lines have white glyphs left of the logo, and the same width in pixels
+        // in both windows. A line's glyphs stand up to 9 pixels above its baseline.
         const int scale = width / 640;
-        const int title = picture.WhiteSpan((465 - 10) * scale, 465 * scale, 490 * scale);
-        const int help = picture.WhiteSpan((477 - 10) * scale, 477 * scale, 490 * scale);
+        const auto span = [&](int baseline) { return picture.WhiteSpan(baseline * scale - 9, baseline * scale, 490 * scale); };
+        const int title = span(OverlayTitleY);
         EXPECT_GT(title, 200);
-        EXPECT_GT(help, 200);
+        EXPECT_GT(span(OverlayKeyHelpY), 200);
+        EXPECT_GT(span(OverlayFunctionKeyHelpY), 200);
         textSpan[index++] = title;
 
         EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
@@ -176,4 +188,29 @@ TEST_F(Overlay, EmptyTextLeavesTheRasterPosition) {
     DrawOverlayText(picture.FontListBase, 30, 40, "W");
     glGetFloatv(GL_CURRENT_RASTER_POSITION, after);
     EXPECT_GT(after[0], 30.0f); // the glyph moved it on
+}
+
+// "PAUSED" at the top middle while paused, the notice under it, the panel's lines at the top
+// left; none of them without their state.
+TEST_F(Overlay, PausePanelAndNoticeShowOnlyWhenSet) {
+    TGLOffscreenTarget target(640, 480);
+    OverlayPicture picture(640, 480);
+    picture.Draw({});
+    EXPECT_EQ(picture.YellowPixels(0, 0, 640, 60), 0);
+
+    TOverlayStatus status;
+    status.Paused = true;
+    picture.Draw({}, status);
+    EXPECT_GT(picture.YellowPixels(280, 12, 360, 28), 20) << "PAUSED";
+    EXPECT_EQ(picture.YellowPixels(0, 0, 200, 60), 0) << "no panel";
+    EXPECT_EQ(picture.YellowPixels(200, 30, 440, 44), 0) << "no notice";
+
+    status.Paused = false;
+    status.Notice = "saved vorkatt-0001.png";
+    status.Panel = {"60 fps", "vsync on"};
+    picture.Draw({}, status);
+    EXPECT_EQ(picture.YellowPixels(280, 12, 360, 28), 0) << "not paused";
+    EXPECT_GT(picture.YellowPixels(200, 30, 440, 44), 20) << "the notice";
+    EXPECT_GT(picture.YellowPixels(0, 4, 100, 16), 10) << "the panel's first line";
+    EXPECT_GT(picture.YellowPixels(0, 16, 100, 28), 10) << "its second line";
 }
