@@ -83,6 +83,8 @@ TScriptedRun::TScriptedRun(const TCommandLine& line) : Line_(line) {
         return;
     Commands_ = ReadScriptFile(line.ScriptFile);
     UseScriptedCursor(true);
+    // The script's joystick moves whether or not the desktop gives the window the focus.
+    JoystickInputWithoutFocus(true);
     // One joystick at a time: each plug-in needs a pull-out before the next.
     bool plugged = false;
     for (const TScriptCommand& command : Commands_) {

@@ -87,6 +87,10 @@ void JoystickUpdate() {
     SDL_JoystickUpdate();
 }
 
+void JoystickInputWithoutFocus(bool allowed) {
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, allowed ? "1" : "0");
+}
+
 std::int16_t JoystickGetAxis(TJoystick* joystick, int axis) {
     return SDL_JoystickGetAxis(joystick->Device, axis);
 }

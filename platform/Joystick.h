@@ -43,6 +43,9 @@ int JoystickNumHats(TJoystick* joystick);
 
 // Reads the devices' current state; call before the Get functions.
 void JoystickUpdate();
+// SDL ignores joystick input while none of the program's windows has the keyboard focus;
+// scripted input must not depend on which window the desktop happens to focus.
+void JoystickInputWithoutFocus(bool allowed);
 std::int16_t JoystickGetAxis(TJoystick* joystick, int axis);     // -32768..32767
 std::uint8_t JoystickGetButton(TJoystick* joystick, int button); // 1 pressed, 0 released
 std::uint8_t JoystickGetHat(TJoystick* joystick, int hat);
