@@ -16,7 +16,7 @@ constexpr float SynchroniseTolerance = 2.0f;
 std::optional<float> TrackContactAcceleration(const TTrackContactState& state) {
     float acceleration = state.Command;
     if (state.Command == 0)
-        acceleration -= HoldingBrakeFactor * state.DirectedSpeed;
+        acceleration -= HoldingBrakeFactor * state.MeasuredSpeed;
     if (state.SynchroniseTracks && state.Command > 0 && state.OtherCommand > 0 &&
         std::fabs(state.OtherMeasuredSpeed - state.MeasuredSpeed) > SynchroniseTolerance)
         acceleration = -state.OtherMeasuredSpeed;
@@ -24,7 +24,7 @@ std::optional<float> TrackContactAcceleration(const TTrackContactState& state) {
     if (std::fabs(state.MeasuredSpeed) < state.MaxTrackSpeed)
         result = acceleration;
     if (state.Brake)
-        result = -state.DirectedSpeed * state.BrakeFactor;
+        result = -state.MeasuredSpeed * state.BrakeFactor;
     return result;
 }
 
@@ -46,16 +46,18 @@ int TrackContactCallback(const NewtonMaterial* material, const NewtonContact*) {
     TTrackContactState state;
     state.Command = track->Speed;
     state.OtherCommand = track->Other->Speed;
-    // Along the library's first tangent, before it is turned: the sliding speed.
-    track->MeasuredSpeed = NewtonMaterialGetContactTangentSpeed(material, 0);
-    state.MeasuredSpeed = track->MeasuredSpeed;
     state.OtherMeasuredSpeed = track->Other->MeasuredSpeed;
 
     TMatrix4f hullMatrix;
     NewtonBodyGetMatrix(track->Tank->HullBody, hullMatrix.data());
     const TVector3f direction = TrackDriveDirection(marker.Normal, hullMatrix);
     NewtonMaterialContactRotateTangentDirections(material, &direction.x);
-    state.DirectedSpeed = NewtonMaterialGetContactTangentSpeed(material, 0);
+    // Along the drive direction the tangent speed is the track's own speed over the ground,
+    // forward positive, whichever body of the contact is the track. The library's unturned
+    // first tangent follows the sliding instead: its speed is never negative and counts
+    // sliding sideways, which a gauge, the speed limit and the brakes must not.
+    track->MeasuredSpeed = NewtonMaterialGetContactTangentSpeed(material, 0);
+    state.MeasuredSpeed = track->MeasuredSpeed;
 
     state.Brake = track->Tank->Brake;
     state.BrakeFactor = track->Tank->BrakeFactor;

@@ -247,6 +247,10 @@ protected:
                                                        btTypedConstraint** constraints, int numConstraints,
                                                        const btContactSolverInfo& infoGlobal,
                                                        btIDebugDraw* debugDrawer) override;
+    btScalar solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies,
+                                  btPersistentManifold** manifoldPtr, int numManifolds,
+                                  btTypedConstraint** constraints, int numConstraints,
+                                  const btContactSolverInfo& infoGlobal, btIDebugDraw* debugDrawer) override;
 
 private:
     struct TPseudoVelocity {

@@ -230,6 +230,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, SlopeFriction,
                                            TFrictionCase{"Defaults", -1.0f, -1.0f, 0.0f, false}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// Long hulls dropped flat onto a floor with high friction (as the tank's tracks): the impact
+// spreads over many points, and as the solver shifts the load between them a point may end up
+// carrying none. Its friction must then be none too; an impulse left on it pushes the hull
+// sideways and turns it. Dropped straight, a hull must land where it was dropped, unturned.
+struct TFlatDropCase {
+    const char* Name;
+    TVector3f Size;
+    float Height; // of the drop, above resting
+};
+
+void PrintTo(const TFlatDropCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class FlatDrop : public MaterialPair, public ::testing::WithParamInterface<TFlatDropCase> {};
+
+TEST_P(FlatDrop, LandsWhereItWasDroppedUnturned) {
+    const TFlatDropCase c = GetParam();
+    Physics.AddFloor();
+    const int hulls = NewtonMaterialCreateGroupID(Physics.World);
+    NewtonMaterialSetDefaultFriction(Physics.World, hulls, Ground(), 4.0f, 6.0f);
+    NewtonMaterialSetDefaultElasticity(Physics.World, hulls, Ground(), 0.1f);
+    NewtonMaterialSetDefaultSoftness(Physics.World, hulls, Ground(), 1.0f);
+    // Off the floor's grid lines, so that the hull lies across cells and their diagonals.
+    const TVector3f drop{3.3f, c.Size.y / 2 + c.Height, 4.1f};
+    NewtonBody* hull = Physics.AddBody(Physics.MakeBox(c.Size), 25.0f, TranslationMatrix(drop.x, drop.y, drop.z));
+    NewtonBodySetMaterialGroupID(hull, hulls);
+    Physics.Step(250);
+    const TVector3f rest = TPhysicsTestWorld::Position(hull);
+    const TVector3f x = MatrixAxis(TPhysicsTestWorld::Matrix(hull), 0);
+    const float offset = std::hypot(rest.x - drop.x, rest.z - drop.z);
+    const float turn = std::atan2(-x.z, x.x) * 180.0f / float(M_PI);
+    EXPECT_LT(offset, 0.01f);
+    EXPECT_LT(std::fabs(turn), 0.05f) << "degrees";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FlatDrop,
+                         ::testing::Values(TFlatDropCase{"TrackFromTwelveUnits", {5, 2, 18}, 12.0f},
+                                           TFlatDropCase{"TrackFromTwoUnits", {5, 2, 18}, 2.0f},
+                                           TFlatDropCase{"WidePlateFromTwelveUnits", {20, 1, 30}, 12.0f},
+                                           TFlatDropCase{"CubeFromTwelveUnits", {4, 4, 4}, 12.0f}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 TEST(MaterialDefaults, StaticFrictionIsPointNine) {
     // tan 40 degrees = 0.84 < 0.9 holds; tan 45 degrees = 1 > 0.9 slides.
     for (float degrees : {40.0f, 45.0f}) {
