@@ -48,9 +48,11 @@ std::optional<float> TrackContactAcceleration(const TTrackContactState& state);
 TVector3f TrackDriveDirection(const TVector3f& normal, const TMatrix4f& hullMatrix);
 
 // The process callback of each track's pair with the default material group (the pair's user
-// data is the track): records the contact in the tank's ContactSink when it has one, turns the
-// first tangent along the drive direction, stores the track's MeasuredSpeed along it and sets
-// the rule's acceleration. Always keeps the contact (returns 1).
+// data is the track): turns the first tangent along the drive direction and sets the rule's
+// acceleration; for a point that touches (not one still apart that the solver keeps in case the
+// track arrives within the step) it also records the contact in the tank's ContactSink when it
+// has one and stores the track's MeasuredSpeed along the drive. Always keeps the contact
+// (returns 1).
 int TrackContactCallback(const NewtonMaterial* material, const NewtonContact* contact);
 
 // The force callback of every tank body: its weight, with the track's Gravity for a body whose

@@ -269,6 +269,35 @@ TEST_F(TankOnFlatGround, RollingBackWithoutACommandMeasuresANegativeSpeedAndTheH
     EXPECT_LE(stopped, 3.0f);
 }
 
+// The contact markers, the contact counts and the measured speeds come from points that touch
+// the ground: not from the points the solver keeps while the tracks are still up to 0.2 units
+// plus a step's approach above it (falling onto the ground, or driving and turning on it).
+TEST_F(TankDriving, ContactMarkersLieOnTheGround) {
+    constexpr float FloorY = -3.75f;
+    Physics.AddFloor(FloorY, 3000.0f, 100.0f);
+    Start({0.0f, 0.0f, 1400.0f});
+    struct TPhase {
+        const char* Name;
+        float Seconds, Left, Right;
+    };
+    for (const TPhase& phase : {TPhase{"falling and landing", 2.0f, 0, 0}, TPhase{"driving", 3.0f, KeySpeed, KeySpeed},
+                                TPhase{"turning", 2.0f, KeySpeed, -KeySpeed}}) {
+        size_t markers = 0;
+        float farthest = 0;
+        for (int i = Steps(phase.Seconds); i > 0; --i) {
+            Tank->ContactSink->clear();
+            Drive(StepSeconds, phase.Left, phase.Right);
+            markers += Tank->ContactSink->size();
+            for (const TDebugContact& contact : *Tank->ContactSink)
+                farthest = std::max(farthest, std::fabs(contact.Position.y - FloorY));
+        }
+        std::printf("%s: %.1f contact markers per step, the farthest %.4f units from the ground\n", phase.Name,
+                    float(markers) / float(Steps(phase.Seconds)), farthest);
+        EXPECT_GT(markers, 0u) << phase.Name;
+        EXPECT_LT(farthest, 0.01f) << phase.Name;
+    }
+}
+
 // The rule's track synchronisation, left out of the program: with both commands positive and
 // the measured speeds more than 2 apart it replaces the command by minus the other track's
 // measured speed. Measured along the sliding direction that speed is never negative, so the
@@ -294,7 +323,7 @@ TEST_F(TankOnFlatGround, TrackSynchronisationWouldTurnTheTankAwayAtTheSpeedLimit
                 "%.2f with it\n",
                 headings[0], headings[1]);
     EXPECT_LT(std::fabs(headings[0]), 1.0f);
-    EXPECT_GT(std::fabs(headings[1]), 5.0f);
+    EXPECT_GT(std::fabs(headings[1]), 10.0f);
 }
 
 namespace {
