@@ -15,6 +15,7 @@ struct TContactRecord {
     const NewtonBody* Body1 = nullptr;
     TVector3f Position{}, Normal{}, Tangent0{}, Tangent1{};
     float Speed0 = 0, Speed1 = 0;
+    float Separation = 0;
 };
 
 struct TRecorder {
@@ -46,6 +47,7 @@ int RecordProcess(const NewtonMaterial* material, const NewtonContact*) {
     NewtonMaterialGetContactTangentDirections(material, &record.Tangent0.x, &record.Tangent1.x);
     record.Speed0 = NewtonMaterialGetContactTangentSpeed(material, 0);
     record.Speed1 = NewtonMaterialGetContactTangentSpeed(material, 1);
+    record.Separation = NewtonMaterialGetContactSeparation(material);
     recorder->Contacts.push_back(record);
     return recorder->Answer;
 }
@@ -101,6 +103,35 @@ TEST_F(MaterialPair, NormalPointsFromBody1TowardBody0ForMeshAndHullPairs) {
     EXPECT_GT(hullContacts, 0);
     EXPECT_EQ(Recorder.Begins, 2); // once per pair of bodies per step
     EXPECT_EQ(Recorder.Ends, 2);
+}
+
+// The separation is the gap between the surfaces at the point: about zero for a box resting on
+// the floor, the height of the gap for a box held above it (the solver keeps such points up to
+// 0.2 units apart), whatever the box does within the step.
+TEST_F(MaterialPair, SeparationIsTheGapBetweenTheSurfaces) {
+    Physics.AddFloor();
+    const int boxes = NewtonMaterialCreateGroupID(Physics.World);
+    NewtonBody* resting = Physics.AddBody(Physics.MakeBox({2, 2, 2}), 1.0f, TranslationMatrix(0, 1, 0));
+    NewtonBody* held = Physics.AddBody(Physics.MakeBox({2, 2, 2}), 1.0f, TranslationMatrix(20, 1.12f, 0));
+    NewtonBodySetForceAndTorqueCallback(held, nullptr); // no weight: it stays 0.12 above the floor
+    for (NewtonBody* body : {resting, held})
+        NewtonBodySetMaterialGroupID(body, boxes);
+    Record(boxes, Ground());
+    Physics.Step(30);
+    Recorder.Contacts.clear();
+    Physics.Step();
+    int restingPoints = 0, heldPoints = 0;
+    for (const TContactRecord& c : Recorder.Contacts) {
+        if (c.Body0 == resting) {
+            ++restingPoints;
+            EXPECT_NEAR(c.Separation, 0.0f, 0.002f);
+        } else {
+            ++heldPoints;
+            EXPECT_NEAR(c.Separation, 0.12f, 0.002f);
+        }
+    }
+    EXPECT_GT(restingPoints, 0);
+    EXPECT_GT(heldPoints, 0);
 }
 
 TEST_F(MaterialPair, FirstTangentFollowsTheSlidingVelocity) {
