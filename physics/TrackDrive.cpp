@@ -11,12 +11,15 @@ namespace {
 constexpr float HoldingBrakeFactor = 4.0f;
 // Measured speeds further apart than this (units/s) made the old rule synchronise the tracks.
 constexpr float SynchroniseTolerance = 2.0f;
+// A contact point whose surfaces are at most this far apart (units) touches: resting points lie
+// within 0.001, and one step of free fall from rest closes 0.014.
+constexpr float TouchingSeparation = 0.005f;
 } // namespace
 
 std::optional<float> TrackContactAcceleration(const TTrackContactState& state) {
     float acceleration = state.Command;
     if (state.Command == 0)
-        acceleration -= HoldingBrakeFactor * state.DirectedSpeed;
+        acceleration -= HoldingBrakeFactor * state.MeasuredSpeed;
     if (state.SynchroniseTracks && state.Command > 0 && state.OtherCommand > 0 &&
         std::fabs(state.OtherMeasuredSpeed - state.MeasuredSpeed) > SynchroniseTolerance)
         acceleration = -state.OtherMeasuredSpeed;
@@ -24,7 +27,7 @@ std::optional<float> TrackContactAcceleration(const TTrackContactState& state) {
     if (std::fabs(state.MeasuredSpeed) < state.MaxTrackSpeed)
         result = acceleration;
     if (state.Brake)
-        result = -state.DirectedSpeed * state.BrakeFactor;
+        result = -state.MeasuredSpeed * state.BrakeFactor;
     return result;
 }
 
@@ -40,22 +43,29 @@ int TrackContactCallback(const NewtonMaterial* material, const NewtonContact*) {
         return 1;
     TDebugContact marker;
     NewtonMaterialGetContactPositionAndNormal(material, &marker.Position.x, &marker.Normal.x);
-    if (track->Tank->ContactSink != nullptr)
+    // A point still apart is one the solver keeps in case the track arrives within the step: it
+    // gets the drive, so that the track neither brakes nor slips should it land, but it is no
+    // contact to show, to count or to measure the track's speed by.
+    const bool touching = NewtonMaterialGetContactSeparation(material) <= TouchingSeparation;
+    if (touching && track->Tank->ContactSink != nullptr)
         track->Tank->ContactSink->push_back(marker);
 
     TTrackContactState state;
     state.Command = track->Speed;
     state.OtherCommand = track->Other->Speed;
-    // Along the library's first tangent, before it is turned: the sliding speed.
-    track->MeasuredSpeed = NewtonMaterialGetContactTangentSpeed(material, 0);
-    state.MeasuredSpeed = track->MeasuredSpeed;
     state.OtherMeasuredSpeed = track->Other->MeasuredSpeed;
 
     TMatrix4f hullMatrix;
     NewtonBodyGetMatrix(track->Tank->HullBody, hullMatrix.data());
     const TVector3f direction = TrackDriveDirection(marker.Normal, hullMatrix);
     NewtonMaterialContactRotateTangentDirections(material, &direction.x);
-    state.DirectedSpeed = NewtonMaterialGetContactTangentSpeed(material, 0);
+    // Along the drive direction the tangent speed is the track's own speed over the ground,
+    // forward positive, whichever body of the contact is the track. The library's unturned
+    // first tangent follows the sliding instead: its speed is never negative and counts
+    // sliding sideways, which a gauge, the speed limit and the brakes must not.
+    state.MeasuredSpeed = NewtonMaterialGetContactTangentSpeed(material, 0);
+    if (touching)
+        track->MeasuredSpeed = state.MeasuredSpeed;
 
     state.Brake = track->Tank->Brake;
     state.BrakeFactor = track->Tank->BrakeFactor;

@@ -26,10 +26,11 @@ struct TDebugContact {
 struct TTrackContactState {
     float Command = 0;            // the track's Speed
     float OtherCommand = 0;       // the opposite track's Speed
-    float MeasuredSpeed = 0;      // this contact's tangent speed along the library's own first
-                                  // tangent (the sliding direction), as the track stores it
+    // This contact's speed of the track over the ground along the drive direction (units/s),
+    // signed: positive when the track moves the way a positive command drives it, negative
+    // when it rolls back. Sliding across the drive direction does not count.
+    float MeasuredSpeed = 0;
     float OtherMeasuredSpeed = 0; // the opposite track's latest stored MeasuredSpeed
-    float DirectedSpeed = 0;      // this contact's tangent speed along the drive direction
     bool Brake = false;
     float BrakeFactor = 50.0f;
     float MaxTrackSpeed = 90.0f;
@@ -38,8 +39,8 @@ struct TTrackContactState {
 
 // The tangential acceleration the contact gets along the drive direction, or nothing (plain
 // friction). The command is the acceleration; a zero command becomes the holding brake
-// -4 x directed speed; at or past MaxTrackSpeed (measured) there is no drive; Brake gives
-// -BrakeFactor x directed speed whatever else holds.
+// -4 x measured speed; at or past MaxTrackSpeed either way there is no drive; Brake gives
+// -BrakeFactor x measured speed whatever else holds.
 std::optional<float> TrackContactAcceleration(const TTrackContactState& state);
 
 // The drive direction in world space for a contact normal: the hull's +z axis, or -z when the
@@ -47,9 +48,11 @@ std::optional<float> TrackContactAcceleration(const TTrackContactState& state);
 TVector3f TrackDriveDirection(const TVector3f& normal, const TMatrix4f& hullMatrix);
 
 // The process callback of each track's pair with the default material group (the pair's user
-// data is the track): records the contact in the tank's ContactSink when it has one, stores
-// the track's MeasuredSpeed, turns the first tangent along the drive direction and sets the
-// rule's acceleration. Always keeps the contact (returns 1).
+// data is the track): turns the first tangent along the drive direction and sets the rule's
+// acceleration; for a point that touches (not one still apart that the solver keeps in case the
+// track arrives within the step) it also records the contact in the tank's ContactSink when it
+// has one and stores the track's MeasuredSpeed along the drive. Always keeps the contact
+// (returns 1).
 int TrackContactCallback(const NewtonMaterial* material, const NewtonContact* contact);
 
 // The force callback of every tank body: its weight, with the track's Gravity for a body whose

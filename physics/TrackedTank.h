@@ -37,7 +37,8 @@ public:
     TTrack* Other = nullptr;                  // the opposite track of the same tank
     float Speed = 0;                          // commanded: a tangential acceleration (units/s^2) per contact
     NewtonBody* Body = nullptr;               // user data: this track
-    float MeasuredSpeed = 0;                  // units/s: tangent speed of the latest ground contact processed
+    float MeasuredSpeed = 0;                  // units/s over the ground along the drive direction at the latest
+                                              // ground contact processed; forward positive
     int MaterialGroup = 0;                    // the track's own group
     TTrackedTank* Tank = nullptr;             // the owner
     TGLBinaryMesh* Mesh = nullptr;            // the mesh the body is built from (in the tank's model)
@@ -74,9 +75,9 @@ public:
     float BrakeFactor = 50.0f;   // contact deceleration per unit of tangent speed while braking (1/s)
     float MaxTrackSpeed = 90.0f; // units/s: at or above this tangent speed a track contact gets no drive
     // The two commands' old track synchronisation (both positive and measured speeds more than
-    // 2 apart: acceleration := -other track's measured speed). Off: the measured speed is taken
-    // along the sliding direction and so is never negative, which makes the rule a brake that
-    // stalls starts and spirals the tank at the speed limit. Kept to compare the two.
+    // 2 apart: acceleration := -other track's measured speed). Off: driving forward both
+    // measured speeds are positive, so the rule only ever brakes one track, which stalls starts
+    // and turns the tank away at the speed limit. Kept to compare the two.
     bool SynchroniseTracks = false;
     // Where the track contact callback records every contact of the tracks with the ground
     // (the debug view's markers); nothing is recorded without one. Not owned.

@@ -305,6 +305,10 @@ void NewtonMaterialGetContactTangentDirections(const NewtonMaterial* material, f
                                                float* tangent1);
 // Speed of body 0 relative to body 1 along tangent index (0 or 1), now.
 float NewtonMaterialGetContactTangentSpeed(const NewtonMaterial* material, int index);
+// How far apart the two surfaces are at the point (units): 0 or less while they touch. The
+// solver also keeps points up to 0.2 units plus one step's approach apart, so that a body
+// arriving within the step stops at the surface; such a speculative point does not touch yet.
+float NewtonMaterialGetContactSeparation(const NewtonMaterial* material);
 void NewtonMaterialContactRotateTangentDirections(const NewtonMaterial* material, const float* direction);
 void NewtonMaterialSetContactTangentAcceleration(const NewtonMaterial* material, float acceleration,
                                                  int index);

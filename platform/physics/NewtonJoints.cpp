@@ -258,6 +258,41 @@ btScalar TPhysicsSolver::solveGroupCacheFriendlyFinish(btCollisionObject** bodie
     return result;
 }
 
+btScalar TPhysicsSolver::solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies,
+                                              btPersistentManifold** manifoldPtr, int numManifolds,
+                                              btTypedConstraint** constraints, int numConstraints,
+                                              const btContactSolverInfo& infoGlobal, btIDebugDraw* debugDrawer) {
+    const btScalar residual = btSequentialImpulseConstraintSolver::solveSingleIteration(
+        iteration, bodies, numBodies, manifoldPtr, numManifolds, constraints, numConstraints, infoGlobal,
+        debugDrawer);
+    // Bullet solves a contact's friction rows only while the contact's normal impulse is
+    // positive. When the iterations shift an impact's load off a point (or the point no longer
+    // presses at all), the friction impulse it took earlier, or was warm-started with, stays
+    // applied outside the friction cone of its zero load. Under a hull landing on many points
+    // that leftover pushed the hull sideways and turned it. Take it back.
+    const int frictionRows = (infoGlobal.m_solverMode & SOLVER_USE_2_FRICTION_DIRECTIONS) ? 2 : 1;
+    for (int c = 0; c < m_tmpSolverContactConstraintPool.size(); ++c) {
+        const btSolverConstraint& contact = m_tmpSolverContactConstraintPool[c];
+        if (contact.m_appliedImpulse > 0)
+            continue;
+        for (int k = 0; k < frictionRows; ++k) {
+            const int index = contact.m_frictionIndex + k;
+            if (index >= m_tmpSolverContactFrictionConstraintPool.size())
+                break;
+            btSolverConstraint& row = m_tmpSolverContactFrictionConstraintPool[index];
+            if (row.m_appliedImpulse == 0)
+                continue;
+            const btScalar delta = -row.m_appliedImpulse;
+            row.m_appliedImpulse = 0;
+            btSolverBody& a = m_tmpSolverBodyPool[row.m_solverBodyIdA];
+            btSolverBody& b = m_tmpSolverBodyPool[row.m_solverBodyIdB];
+            a.internalApplyImpulse(row.m_contactNormal1 * a.internalGetInvMass(), row.m_angularComponentA, delta);
+            b.internalApplyImpulse(row.m_contactNormal2 * b.internalGetInvMass(), row.m_angularComponentB, delta);
+        }
+    }
+    return residual;
+}
+
 void TPhysicsWorld::SubmitJoints(btScalar dt) {
     // By index: joints cannot be created or destroyed while the world steps.
     for (size_t i = 0; i < Joints.size(); ++i) {

@@ -49,6 +49,7 @@ void PreparePoint(TContactContext& contact, btManifoldPoint& point, btScalar dt)
     const btVector3& onA = point.getPositionWorldOnA();
     const btVector3& onB = point.getPositionWorldOnB();
     contact.Point = &point;
+    contact.Separation = point.getDistance();
     contact.Normal = point.m_normalWorldOnB;
     contact.Position = (onA + onB) * btScalar(0.5);
     contact.RelativeVelocity = rigid0.getVelocityInLocalPoint(onA - rigid0.getCenterOfMassPosition()) -
@@ -313,6 +314,11 @@ float NewtonMaterialGetContactTangentSpeed(const NewtonMaterial* material, int i
     if (contact == nullptr || !CheckTangentIndex(index, call))
         return 0;
     return contact->RelativeVelocity.dot(contact->Tangent[index]);
+}
+
+float NewtonMaterialGetContactSeparation(const NewtonMaterial* material) {
+    TContactContext* contact = CheckPointCall(material, "NewtonMaterialGetContactSeparation");
+    return contact ? contact->Separation : 0;
 }
 
 void NewtonMaterialContactRotateTangentDirections(const NewtonMaterial* material, const float* direction) {

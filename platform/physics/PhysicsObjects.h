@@ -150,6 +150,7 @@ struct TContactContext {
     btManifoldPoint* Point = nullptr; // null in begin and end callbacks
     btVector3 Normal{0, 0, 0};        // from body 1 toward body 0
     btVector3 Position{0, 0, 0};
+    btScalar Separation = 0;             // how far apart the surfaces are, before the solver's changes
     btVector3 RelativeVelocity{0, 0, 0}; // of body 0 relative to body 1 at the point
     btVector3 Tangent[2];
     btScalar Acceleration[2] = {0, 0};
@@ -247,6 +248,10 @@ protected:
                                                        btTypedConstraint** constraints, int numConstraints,
                                                        const btContactSolverInfo& infoGlobal,
                                                        btIDebugDraw* debugDrawer) override;
+    btScalar solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies,
+                                  btPersistentManifold** manifoldPtr, int numManifolds,
+                                  btTypedConstraint** constraints, int numConstraints,
+                                  const btContactSolverInfo& infoGlobal, btIDebugDraw* debugDrawer) override;
 
 private:
     struct TPseudoVelocity {

@@ -252,6 +252,52 @@ TEST_F(TankOnFlatGround, HoldsTheSpeedLimitStraight) {
     EXPECT_LT(VerticalSpike, 0.5f);
 }
 
+// Rolling backwards with no command, both tracks measure a negative speed (the gauges draw
+// upwards), and the holding brake, acting along the tracks, stops the tank.
+TEST_F(TankOnFlatGround, RollingBackWithoutACommandMeasuresANegativeSpeedAndTheHoldingBrakeStopsIt) {
+    Drive(2.0f, -KeySpeed, -KeySpeed); // Page Down + Delete
+    const float backwards = VectorDot(Velocity(), Forward());
+    Drive(StepSeconds, 0, 0);
+    const float left = Tank->LeftTrack->MeasuredSpeed, right = Tank->RightTrack->MeasuredSpeed;
+    const float stopped = DriveUntilSlowerThan(1.0f, 3.0f, 0, 0, false);
+    std::printf("rolling back at %.1f units/s, released: measured track speeds %.1f and %.1f, below 1 after "
+                "%.2f s\n",
+                backwards, left, right, stopped);
+    ASSERT_LT(backwards, -20.0f);
+    EXPECT_NEAR(left, backwards, 1.0f);
+    EXPECT_NEAR(right, backwards, 1.0f);
+    EXPECT_LE(stopped, 3.0f);
+}
+
+// The contact markers, the contact counts and the measured speeds come from points that touch
+// the ground: not from the points the solver keeps while the tracks are still up to 0.2 units
+// plus a step's approach above it (falling onto the ground, or driving and turning on it).
+TEST_F(TankDriving, ContactMarkersLieOnTheGround) {
+    constexpr float FloorY = -3.75f;
+    Physics.AddFloor(FloorY, 3000.0f, 100.0f);
+    Start({0.0f, 0.0f, 1400.0f});
+    struct TPhase {
+        const char* Name;
+        float Seconds, Left, Right;
+    };
+    for (const TPhase& phase : {TPhase{"falling and landing", 2.0f, 0, 0}, TPhase{"driving", 3.0f, KeySpeed, KeySpeed},
+                                TPhase{"turning", 2.0f, KeySpeed, -KeySpeed}}) {
+        size_t markers = 0;
+        float farthest = 0;
+        for (int i = Steps(phase.Seconds); i > 0; --i) {
+            Tank->ContactSink->clear();
+            Drive(StepSeconds, phase.Left, phase.Right);
+            markers += Tank->ContactSink->size();
+            for (const TDebugContact& contact : *Tank->ContactSink)
+                farthest = std::max(farthest, std::fabs(contact.Position.y - FloorY));
+        }
+        std::printf("%s: %.1f contact markers per step, the farthest %.4f units from the ground\n", phase.Name,
+                    float(markers) / float(Steps(phase.Seconds)), farthest);
+        EXPECT_GT(markers, 0u) << phase.Name;
+        EXPECT_LT(farthest, 0.01f) << phase.Name;
+    }
+}
+
 // The rule's track synchronisation, left out of the program: with both commands positive and
 // the measured speeds more than 2 apart it replaces the command by minus the other track's
 // measured speed. Measured along the sliding direction that speed is never negative, so the
@@ -317,3 +363,98 @@ INSTANTIATE_TEST_SUITE_P(Slopes, TankOnASlope,
                              return std::to_string(static_cast<int>(info.param.Degrees)) + "Degrees" +
                                     (info.param.FacingUp ? "FacingUp" : "Across");
                          });
+
+namespace {
+
+// Where the tank falls: onto the generated terrain's start plateau (every heightmap pixel there
+// is level 195), or onto a flat floor at the plateau's height with the terrain's 10-unit cells
+// or with 100-unit ones.
+enum class TLandingGround { StartPlateau, FlatTenUnitCells, FlatHundredUnitCells };
+
+struct TLandingCase {
+    TLandingGround Ground;
+    const char* Name;
+};
+
+void PrintTo(const TLandingCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class TankLanding : public TankDriving, public ::testing::WithParamInterface<TLandingCase> {
+protected:
+    struct TLanding {
+        float Offset;       // horizontal distance of the hull from where it was dropped
+        float Across, Along; // the same split along the hull's x and z
+        float Turn;          // heading change, degrees
+        float SidewaysSpeed; // the largest sideways hull speed on the way, units/s
+        size_t LeftContacts, RightContacts; // contacts in the step of the largest sideways speed
+    };
+    // Drops the tank from where it stands, lets it settle for `seconds` and measures the landing
+    // against the drop point and heading.
+    TLanding Land(float seconds) {
+        const TVector3f drop = Position();
+        const float heading = Heading;
+        TLanding landing{};
+        for (int i = Steps(seconds); i > 0; --i) {
+            Tank->ContactSink->clear();
+            Drive(StepSeconds, 0, 0);
+            const float sideways = std::fabs(VectorDot(Velocity(), MatrixAxis(Matrix(), 0)));
+            if (sideways > landing.SidewaysSpeed) {
+                landing.SidewaysSpeed = sideways;
+                landing.LeftContacts = landing.RightContacts = 0;
+                for (const TDebugContact& contact : *Tank->ContactSink)
+                    ++(VectorDot(VectorSubtract(contact.Position, Position()), MatrixAxis(Matrix(), 0)) > 0
+                           ? landing.LeftContacts
+                           : landing.RightContacts);
+            }
+        }
+        const TVector3f moved = VectorSubtract(Position(), drop);
+        landing.Offset = std::hypot(moved.x, moved.z);
+        landing.Across = VectorDot(moved, MatrixAxis(Matrix(), 0));
+        landing.Along = VectorDot(moved, MatrixAxis(Matrix(), 2));
+        landing.Turn = Heading - heading;
+        return landing;
+    }
+    TMatrix4f Matrix() const { return TPhysicsTestWorld::Matrix(Tank->HullBody); }
+};
+
+} // namespace
+
+// The tank falls onto level ground at every start and after every reset; it must come down
+// where it was dropped, facing the way it faced, whatever the triangles under its tracks.
+TEST_P(TankLanding, ComesToRestWhereItWasDroppedAtTheStartAndAfterAReset) {
+    const TLandingCase c = GetParam();
+    switch (c.Ground) {
+    case TLandingGround::StartPlateau:
+        AddGeneratedTerrain();
+        Start({TankStartX, 0.0f, TankStartZ});
+        break;
+    case TLandingGround::FlatTenUnitCells:
+        Physics.AddFloor(-3.75f, 400.0f, 10.0f);
+        Start({0.0f, 0.0f, 0.0f});
+        break;
+    case TLandingGround::FlatHundredUnitCells:
+        Physics.AddFloor(-3.75f, 3000.0f, 100.0f);
+        Start({0.0f, 0.0f, 1400.0f});
+        break;
+    }
+    const TLanding start = Land(3.0f);
+    Tank->Reset();
+    const TLanding reset = Land(3.0f);
+    for (const auto& [when, landing] : {std::pair{"start", start}, std::pair{"reset", reset}})
+        std::printf("%s, landing at the %s: %.4f units from the drop point (%.4f across, %.4f along), turned "
+                    "%.4f degrees; largest sideways speed %.3f units/s with %zu left and %zu right contacts\n",
+                    c.Name, when, landing.Offset, landing.Across, landing.Along, landing.Turn,
+                    landing.SidewaysSpeed, landing.LeftContacts, landing.RightContacts);
+    for (const TLanding& landing : {start, reset}) {
+        EXPECT_LE(landing.Offset, 0.02f);
+        EXPECT_LE(std::fabs(landing.Turn), 0.05f) << "degrees";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Grounds, TankLanding,
+                         ::testing::Values(TLandingCase{TLandingGround::StartPlateau, "StartPlateau"},
+                                           TLandingCase{TLandingGround::FlatTenUnitCells, "FlatTenUnitCells"},
+                                           TLandingCase{TLandingGround::FlatHundredUnitCells,
+                                                        "FlatHundredUnitCells"}),
+                         [](const auto& info) { return std::string(info.param.Name); });

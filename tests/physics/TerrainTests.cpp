@@ -235,7 +235,9 @@ TEST_F(TerrainCollisionTest, BoxesRestOnBothTrianglesOfEveryCell) {
                                            TranslationMatrix(centroid.x, centroid.y + 3.0f, centroid.z));
         drops.push_back({body, centroid});
     }
-    Physics.Step(100); // 1.2 s: each box falls 2 units and settles
+    // 1.8 s: each box falls 2 units and settles; one that lands on an edge across a slope tips
+    // over and rocks for about 1.3 s first.
+    Physics.Step(150);
     for (std::size_t t = 0; t < drops.size(); ++t) {
         const TVector3f position = TPhysicsTestWorld::Position(drops[t].Body);
         const TVector3f& centroid = drops[t].Centroid;

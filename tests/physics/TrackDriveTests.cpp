@@ -23,13 +23,12 @@ struct TRuleCase {
 };
 
 TTrackContactState State(float command, float otherCommand, float measured, float otherMeasured,
-                         float directed, bool brake = false, bool synchronise = false) {
+                         bool brake = false, bool synchronise = false) {
     TTrackContactState state;
     state.Command = command;
     state.OtherCommand = otherCommand;
     state.MeasuredSpeed = measured;
     state.OtherMeasuredSpeed = otherMeasured;
-    state.DirectedSpeed = directed;
     state.Brake = brake;
     state.SynchroniseTracks = synchronise;
     return state;
@@ -39,26 +38,28 @@ TTrackContactState State(float command, float otherCommand, float measured, floa
 
 TEST(TrackContactRule, TableOfCommandsSpeedsBrakeAndLimit) {
     const TRuleCase cases[] = {
-        {"no command: holding brake -4 x directed speed", State(0, 0, 3, 0, 3), -12.0f},
-        {"no command, moving backwards along the direction", State(0, 5, 2.5f, 1, -2.5f), 10.0f},
-        {"no command at rest", State(0, 0, 0, 0, 0), 0.0f},
-        {"the command is the acceleration", State(10, 10, 5, 8, 4), 10.0f},
-        {"the other track's command does not matter", State(10, -10, 5, 8, 4), 10.0f},
-        {"reverse command", State(-19.2f, 19.2f, 30, 30, -30), -19.2f},
-        {"just below the limit", State(19.2f, 19.2f, 89.99f, 89.99f, 89.0f), 19.2f},
-        {"exactly at the limit: no drive", State(19.2f, 19.2f, 90, 90, 90), std::nullopt},
-        {"exactly at minus the limit: no drive", State(19.2f, 19.2f, -90, 0, -90), std::nullopt},
-        {"past the limit with no command: not even the holding brake", State(0, 0, 95, 95, 95), std::nullopt},
-        {"brake at tangent speed 2: -100 whatever the command", State(19.2f, 19.2f, 2, 2, 2, true), -100.0f},
-        {"brake wins past the limit too", State(19.2f, 0, 95, 0, 95, true), -4750.0f},
-        {"brake with no command", State(0, 0, 2, 0, -2, true), 100.0f},
+        {"no command: holding brake -4 x measured speed", State(0, 0, 3, 0), -12.0f},
+        {"no command, rolling backwards: the holding brake pushes forward", State(0, 5, -2.5f, 1), 10.0f},
+        {"no command at rest", State(0, 0, 0, 0), 0.0f},
+        {"the command is the acceleration", State(10, 10, 5, 8), 10.0f},
+        {"the other track's command does not matter", State(10, -10, 5, 8), 10.0f},
+        {"reverse command while still rolling forward", State(-19.2f, 19.2f, 30, 30), -19.2f},
+        {"reverse command rolling backwards", State(-19.2f, -19.2f, -30, -30), -19.2f},
+        {"just below the limit", State(19.2f, 19.2f, 89.99f, 89.99f), 19.2f},
+        {"exactly at the limit: no drive", State(19.2f, 19.2f, 90, 90), std::nullopt},
+        {"exactly at minus the limit: no drive", State(-19.2f, 19.2f, -90, 0), std::nullopt},
+        {"past the limit backwards: no drive either way", State(19.2f, 19.2f, -95, -95), std::nullopt},
+        {"past the limit with no command: not even the holding brake", State(0, 0, 95, 95), std::nullopt},
+        {"brake at speed 2: -100 whatever the command", State(19.2f, 19.2f, 2, 2, true), -100.0f},
+        {"brake wins past the limit too", State(19.2f, 0, 95, 0, true), -4750.0f},
+        {"brake rolling backwards pushes forward", State(0, 0, -2, 0, true), 100.0f},
         // The old synchronisation, kept switchable to compare: it replaces the command by the
         // other track's measured speed, negated.
-        {"left 10, right 10, measured 5 and 8: left gets -8", State(10, 10, 5, 8, 5, false, true), -8.0f},
-        {"... and right gets -5", State(10, 10, 8, 5, 8, false, true), -5.0f},
-        {"no synchronisation within 2", State(10, 10, 5, 7, 5, false, true), 10.0f},
-        {"reversing tracks are never synchronised", State(10, -10, 5, 8, 5, false, true), 10.0f},
-        {"a zero command is never synchronised", State(0, 10, 5, 8, 5, false, true), -20.0f},
+        {"left 10, right 10, measured 5 and 8: left gets -8", State(10, 10, 5, 8, false, true), -8.0f},
+        {"... and right gets -5", State(10, 10, 8, 5, false, true), -5.0f},
+        {"no synchronisation within 2", State(10, 10, 5, 7, false, true), 10.0f},
+        {"reversing tracks are never synchronised", State(10, -10, 5, 8, false, true), 10.0f},
+        {"a zero command is never synchronised", State(0, 10, 5, 8, false, true), -20.0f},
     };
     for (const TRuleCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -71,11 +72,11 @@ TEST(TrackContactRule, TableOfCommandsSpeedsBrakeAndLimit) {
 }
 
 TEST(TrackContactRule, LeavingOutTheSynchronisationKeepsEveryDriveCommandAsGiven) {
-    // The measured speed is the sliding speed, never negative: with synchronisation both
-    // tracks of a tank driving straight with a small difference only ever brake.
+    // Driving forward, both measured speeds are positive: with synchronisation both tracks of
+    // a tank driving straight with a small difference only ever brake.
     for (float left : {0.5f, 5.0f, 40.0f, 85.0f}) {
         const float right = left + 3.0f;
-        const TTrackContactState synchronised = State(19.2f, 19.2f, left, right, left, false, true);
+        const TTrackContactState synchronised = State(19.2f, 19.2f, left, right, false, true);
         EXPECT_LT(*TrackContactAcceleration(synchronised), 0.0f) << left;
         TTrackContactState asProgram = synchronised;
         asProgram.SynchroniseTracks = false;
@@ -200,6 +201,49 @@ TEST_F(TrackCallbacks, ACommandDrivesTowardTheHullsMinusZAndTheContactsAreRecord
     Physics.Step(63);
     EXPECT_LT(VectorLength(TPhysicsTestWorld::Velocity(body)), 1.0f);
 }
+
+namespace {
+
+struct TMeasuredSpeedCase {
+    const char* Name;
+    float Forward, Sideways; // units/s along the hull's -z and its x
+};
+
+void PrintTo(const TMeasuredSpeedCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class TrackMeasuredSpeed : public TrackCallbacks, public ::testing::WithParamInterface<TMeasuredSpeedCase> {};
+
+} // namespace
+
+// The measured speed is the track's speed over the ground along the drive direction, signed:
+// forward positive, rolling back negative, sliding sideways not counted. Read in the first step
+// after the track is set moving, before friction changes its speed.
+TEST_P(TrackMeasuredSpeed, IsTheSignedSpeedAlongTheDriveDirection) {
+    const TMeasuredSpeedCase c = GetParam();
+    Physics.AddFloor();
+    // The hull turned 30 degrees about +y, held where it is.
+    Tank->HullBody = Physics.AddBody(Physics.MakeBox({2, 2, 2}), 1.0f,
+                                     RotationMatrix({0, 1, 0}, float(M_PI) / 6, {0, 50, 0}));
+    NewtonBodySetMassMatrix(Tank->HullBody, 0, 0, 0, 0);
+    const TMatrix4f hull = TPhysicsTestWorld::Matrix(Tank->HullBody);
+    const TVector3f forward = VectorScale(MatrixAxis(hull, 2), -1), side = MatrixAxis(hull, 0);
+    NewtonBody* body = AddTrackBody(*Tank->LeftTrack, {0, 1.05f, 0});
+    Physics.Step(20); // settle
+    const TVector3f v = VectorAdd(VectorScale(forward, c.Forward), VectorScale(side, c.Sideways));
+    NewtonBodySetVelocity(body, &v.x);
+    Physics.Step();
+    EXPECT_NEAR(Tank->LeftTrack->MeasuredSpeed, c.Forward, 0.05f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Motions, TrackMeasuredSpeed,
+                         ::testing::Values(TMeasuredSpeedCase{"Forward", 20, 0},
+                                           TMeasuredSpeedCase{"RollingBack", -20, 0},
+                                           TMeasuredSpeedCase{"SlidingSideways", 0, 20},
+                                           TMeasuredSpeedCase{"ForwardSlidingSidewaysPastTheLimit", 10, 95},
+                                           TMeasuredSpeedCase{"RollingBackAndSlidingSideways", -35, -12}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(TrackCallbacks, TheBrakeStopsWithinAFewSteps) {
     Physics.AddFloor();

@@ -15,6 +15,7 @@ struct TContactRecord {
     const NewtonBody* Body1 = nullptr;
     TVector3f Position{}, Normal{}, Tangent0{}, Tangent1{};
     float Speed0 = 0, Speed1 = 0;
+    float Separation = 0;
 };
 
 struct TRecorder {
@@ -46,6 +47,7 @@ int RecordProcess(const NewtonMaterial* material, const NewtonContact*) {
     NewtonMaterialGetContactTangentDirections(material, &record.Tangent0.x, &record.Tangent1.x);
     record.Speed0 = NewtonMaterialGetContactTangentSpeed(material, 0);
     record.Speed1 = NewtonMaterialGetContactTangentSpeed(material, 1);
+    record.Separation = NewtonMaterialGetContactSeparation(material);
     recorder->Contacts.push_back(record);
     return recorder->Answer;
 }
@@ -101,6 +103,35 @@ TEST_F(MaterialPair, NormalPointsFromBody1TowardBody0ForMeshAndHullPairs) {
     EXPECT_GT(hullContacts, 0);
     EXPECT_EQ(Recorder.Begins, 2); // once per pair of bodies per step
     EXPECT_EQ(Recorder.Ends, 2);
+}
+
+// The separation is the gap between the surfaces at the point: about zero for a box resting on
+// the floor, the height of the gap for a box held above it (the solver keeps such points up to
+// 0.2 units apart), whatever the box does within the step.
+TEST_F(MaterialPair, SeparationIsTheGapBetweenTheSurfaces) {
+    Physics.AddFloor();
+    const int boxes = NewtonMaterialCreateGroupID(Physics.World);
+    NewtonBody* resting = Physics.AddBody(Physics.MakeBox({2, 2, 2}), 1.0f, TranslationMatrix(0, 1, 0));
+    NewtonBody* held = Physics.AddBody(Physics.MakeBox({2, 2, 2}), 1.0f, TranslationMatrix(20, 1.12f, 0));
+    NewtonBodySetForceAndTorqueCallback(held, nullptr); // no weight: it stays 0.12 above the floor
+    for (NewtonBody* body : {resting, held})
+        NewtonBodySetMaterialGroupID(body, boxes);
+    Record(boxes, Ground());
+    Physics.Step(30);
+    Recorder.Contacts.clear();
+    Physics.Step();
+    int restingPoints = 0, heldPoints = 0;
+    for (const TContactRecord& c : Recorder.Contacts) {
+        if (c.Body0 == resting) {
+            ++restingPoints;
+            EXPECT_NEAR(c.Separation, 0.0f, 0.002f);
+        } else {
+            ++heldPoints;
+            EXPECT_NEAR(c.Separation, 0.12f, 0.002f);
+        }
+    }
+    EXPECT_GT(restingPoints, 0);
+    EXPECT_GT(heldPoints, 0);
 }
 
 TEST_F(MaterialPair, FirstTangentFollowsTheSlidingVelocity) {
@@ -228,6 +259,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, SlopeFriction,
                                            TFrictionCase{"KineticStops", 0.5f, 0.5f, 5.0f, false},
                                            // The defaults: static 0.9 holds on 15 degrees.
                                            TFrictionCase{"Defaults", -1.0f, -1.0f, 0.0f, false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Long hulls dropped flat onto a floor with high friction (as the tank's tracks): the impact
+// spreads over many points, and as the solver shifts the load between them a point may end up
+// carrying none. Its friction must then be none too; an impulse left on it pushes the hull
+// sideways and turns it. Dropped straight, a hull must land where it was dropped, unturned.
+struct TFlatDropCase {
+    const char* Name;
+    TVector3f Size;
+    float Height; // of the drop, above resting
+};
+
+void PrintTo(const TFlatDropCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class FlatDrop : public MaterialPair, public ::testing::WithParamInterface<TFlatDropCase> {};
+
+TEST_P(FlatDrop, LandsWhereItWasDroppedUnturned) {
+    const TFlatDropCase c = GetParam();
+    Physics.AddFloor();
+    const int hulls = NewtonMaterialCreateGroupID(Physics.World);
+    NewtonMaterialSetDefaultFriction(Physics.World, hulls, Ground(), 4.0f, 6.0f);
+    NewtonMaterialSetDefaultElasticity(Physics.World, hulls, Ground(), 0.1f);
+    NewtonMaterialSetDefaultSoftness(Physics.World, hulls, Ground(), 1.0f);
+    // Off the floor's grid lines, so that the hull lies across cells and their diagonals.
+    const TVector3f drop{3.3f, c.Size.y / 2 + c.Height, 4.1f};
+    NewtonBody* hull = Physics.AddBody(Physics.MakeBox(c.Size), 25.0f, TranslationMatrix(drop.x, drop.y, drop.z));
+    NewtonBodySetMaterialGroupID(hull, hulls);
+    Physics.Step(250);
+    const TVector3f rest = TPhysicsTestWorld::Position(hull);
+    const TVector3f x = MatrixAxis(TPhysicsTestWorld::Matrix(hull), 0);
+    const float offset = std::hypot(rest.x - drop.x, rest.z - drop.z);
+    const float turn = std::atan2(-x.z, x.x) * 180.0f / float(M_PI);
+    EXPECT_LT(offset, 0.01f);
+    EXPECT_LT(std::fabs(turn), 0.05f) << "degrees";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FlatDrop,
+                         ::testing::Values(TFlatDropCase{"TrackFromTwelveUnits", {5, 2, 18}, 12.0f},
+                                           TFlatDropCase{"TrackFromTwoUnits", {5, 2, 18}, 2.0f},
+                                           TFlatDropCase{"WidePlateFromTwelveUnits", {20, 1, 30}, 12.0f},
+                                           TFlatDropCase{"CubeFromTwelveUnits", {4, 4, 4}, 12.0f}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(MaterialDefaults, StaticFrictionIsPointNine) {
