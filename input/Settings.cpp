@@ -5,8 +5,6 @@
 #include "base/FileBytes.h"
 #include "platform/Joystick.h"
 
-TSettings Settings;
-
 void ReadSettings(TTaggedReader& reader, TSettings& settings) {
     settings.FullScreen = reader.ReadBoolean();
     settings.Shadows = reader.ReadBoolean();
@@ -23,9 +21,9 @@ void ReadSettings(TTaggedReader& reader, TSettings& settings) {
     settings.TurretRightButton = reader.ReadInteger();
 }
 
-void ReadSettingsFile(const std::filesystem::path& path) {
+void ReadSettingsFile(TSettings& settings, const std::filesystem::path& path) {
     TTaggedFileReader reader(path);
-    ReadSettings(reader, Settings);
+    ReadSettings(reader, settings);
 }
 
 void WriteSettingsFile(bool fullScreen, bool shadows, bool joystickChosen, const std::string& deviceName,
@@ -53,18 +51,18 @@ void WriteSettingsFile(bool fullScreen, bool shadows, bool joystickChosen, const
     WriteFileReplacing(path, writer.Bytes());
 }
 
-void DefaultSettings() {
+void DefaultSettings(TSettings& settings) {
     JoystickInit();
-    Settings.FullScreen = false;
-    Settings.Shadows = true;
+    settings.FullScreen = false;
+    settings.Shadows = true;
     if (JoystickCount() > 0) {
-        Settings.InputDevice = JoystickName(0);
-        Settings.TrackLeftAxis = 1;
-        Settings.TrackRightAxis = 3;
-        Settings.TurretLeftButton = 4;
-        Settings.TurretRightButton = 5;
+        settings.InputDevice = JoystickName(0);
+        settings.TrackLeftAxis = 1;
+        settings.TrackRightAxis = 3;
+        settings.TurretLeftButton = 4;
+        settings.TurretRightButton = 5;
     } else {
-        Settings.InputDevice = KeyboardDeviceName;
+        settings.InputDevice = KeyboardDeviceName;
     }
     JoystickQuit();
 }
