@@ -27,6 +27,11 @@ public:
     // Runs the program once with keyboard settings and the run's shadows. False (with a line
     // on stderr) when it did not end normally or wrote no readable figures.
     bool Run(const TDemoRun& run, nlohmann::json& stats) const;
+    // Runs the program once without --stats (which keeps figures of its own) on the display
+    // in DISPLAY and gives its resident memory at the end of the run in KiB: the largest of the
+    // samples (every 100 ms) of its last 3 seconds, so the frees of the shutdown do not count.
+    // Not the peak: loading passes a higher one than a whole session reaches.
+    bool RunForFinalMemory(const TDemoRun& run, long& residentKiB) const;
 
     const std::filesystem::path Path;
 };

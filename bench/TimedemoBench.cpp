@@ -5,9 +5,14 @@
 //
 // The physics share is the steps' count times their median time over the run's total frame
 // time (frames / fps): the stats give the steps' median, not their sum.
+//
+// Then the reference scene (bench/ReferenceScene.cpp: the sky and terrain look with nothing
+// else) runs as many frames on the same display, and the ratio of the demo's median frame to
+// its median says how far the demo is from what the GL driver itself needs.
 #include "DemoRun.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -41,6 +46,20 @@ double Ratio(double a, double b) {
     return b > 0 ? a / b : 0.0;
 }
 
+// The reference scene's median frame time in ms, 0 when it did not run.
+double ReferenceMedianMs() {
+    const std::string command = std::string(std::getenv("DISPLAY") ? "" : "xvfb-run -a -s '-screen 0 1280x1024x24' ") +
+                                "'" + VORKATT_REFERENCE_SCENE + "' --frames " + std::to_string(Frames);
+    FILE* output = ::popen(command.c_str(), "r");
+    if (output == nullptr)
+        return 0;
+    double median = 0, p95 = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, output) != nullptr)
+        std::sscanf(line, "reference: frame median %lf ms p95 %lf ms", &median, &p95);
+    return ::pclose(output) == 0 ? median : 0;
+}
+
 } // namespace
 
 int main() {
@@ -68,5 +87,12 @@ int main() {
     std::printf("shadows on / off: median frame time %.2f, fps %.2f, load time %.2f, physics share %.2f\n",
                 Ratio(rowOn.FrameMedianMs, rowOff.FrameMedianMs), Ratio(rowOn.Fps, rowOff.Fps),
                 Ratio(rowOn.LoadMs, rowOff.LoadMs), Ratio(rowOn.PhysicsShare, rowOff.PhysicsShare));
+    const double reference = ReferenceMedianMs();
+    if (reference <= 0) {
+        std::fprintf(stderr, "bench_timedemo: the reference scene did not run\n");
+        return 1;
+    }
+    std::printf("reference scene: median frame %.2f ms | demo / reference: shadows off %.2f, shadows on %.2f\n",
+                reference, Ratio(rowOff.FrameMedianMs, reference), Ratio(rowOn.FrameMedianMs, reference));
     return 0;
 }

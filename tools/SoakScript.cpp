@@ -239,6 +239,13 @@ private:
     // the shadows (the soak starts with them off) or the pause, stepped once with F5 meanwhile.
     // A switch that would still be on at the end is left out, so the run ends as it started.
     void Switches() {
+        if (Options_.WarmUp) {
+            const char* keys[] = {"char d", "char s", "char p"};
+            for (int i = 0; i < 3; ++i) {
+                Add(Frames(10.0f * static_cast<float>(i + 1)), keys[i]);
+                Add(Frames(10.0f * static_cast<float>(i + 1) + 5.0f), keys[i]);
+            }
+        }
         for (int frame = RandomFrames(60.0f, 240.0f);; frame += RandomFrames(120.0f, 360.0f)) {
             const int which = RandomInt(0, 2);
             const int length = which == 2 ? RandomFrames(1.0f, 5.0f) : RandomFrames(5.0f, 60.0f);

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -137,4 +138,46 @@ TEST_F(WorldPictureTest, LookingUpShowsSkyAboveAndFoggedTerrainBelow) {
     // Without looking up, the upper third is terrain too.
     const TBytes start = Picture(3);
     EXPECT_GT(SceneShare(Picture(1), start, 0, Height / 3), 0.9);
+}
+
+// The picture itself, against pictures the program drew before (tests/fixtures/pictures/): a
+// change to how the frame is drawn may move a pixel here and there, never the picture. At most
+// 1 % of the pixels may differ by more than 8 levels in a channel. The tank is still in the air
+// in frame 3, so the physics does not move these pictures.
+//
+// A commit that changes the picture on purpose records the fixtures anew with
+// VORKATT_RECORD_PICTURES=1 (the test then writes them instead of comparing) and says why.
+TEST_F(WorldPictureTest, PicturesMatchTheRecordedOnes) {
+    struct TCase {
+        const char* Name;
+        TBytes Settings;
+        std::string Script;
+    };
+    const TCase cases[] = {
+        {"start-shadows-off", {0x08, 0x08, 0x02, 0x0A}, ""},
+        {"start-shadows-on", {0x08, 0x09, 0x02, 0x0A}, ""},
+        {"horizon-debug-view", {0x08, 0x09, 0x02, 0x0A}, std::string(LookUp) + "1 char d\n"},
+    };
+    const bool record = std::getenv("VORKATT_RECORD_PICTURES") != nullptr;
+    for (const TCase& c : cases) {
+        WriteFileReplacing(Scratch / "settings.dat", c.Settings);
+        const TBytes picture = Picture(3, c.Script);
+        const fs::path fixture = fs::path(VORKATT_FIXTURE_DIR) / "pictures" / (std::string(c.Name) + ".png");
+        if (record) {
+            fs::create_directories(fixture.parent_path());
+            fs::copy_file(Scratch / "shot.png", fixture, fs::copy_options::overwrite_existing);
+            continue;
+        }
+        ASSERT_TRUE(fs::exists(fixture)) << fixture;
+        const TBytes recorded = ImageMagickRGBA(fixture);
+        ASSERT_EQ(recorded.size(), picture.size()) << c.Name;
+        int differing = 0;
+        for (std::size_t i = 0; i < picture.size(); i += 4)
+            for (std::size_t channel = 0; channel < 3; ++channel)
+                if (std::abs(int(picture[i + channel]) - int(recorded[i + channel])) > 8) {
+                    ++differing;
+                    break;
+                }
+        EXPECT_LE(differing, Width * Height / 100) << c.Name << ": " << differing << " pixels differ";
+    }
 }

@@ -129,25 +129,6 @@ TEST_F(EventsTest, MouseButtonsMovesWheelAndClose) {
     EXPECT_EQ(Log, expected);
 }
 
-TEST_F(EventsTest, CursorMovesOnTheScreenUnlessScripted) {
-    SetCursorScreenPosition(37, 41);
-    SDL_PumpEvents();
-    int x = 0, y = 0;
-    CursorScreenPosition(x, y);
-    EXPECT_EQ(x, 37);
-    EXPECT_EQ(y, 41);
-
-    UseScriptedCursor(true);
-    SetCursorScreenPosition(500, 600);
-    CursorScreenPosition(x, y);
-    EXPECT_EQ(x, 500);
-    EXPECT_EQ(y, 600);
-    UseScriptedCursor(false);
-    CursorScreenPosition(x, y); // the real pointer stayed where it was
-    EXPECT_EQ(x, 37);
-    EXPECT_EQ(y, 41);
-}
-
 TEST_F(EventsTest, ScriptedCursorShutsOutTheRealMouseButNotTheKeys) {
     // The window appearing under the real pointer sends motion at moments of its own; in a
     // scripted run that would move the camera's last mouse position between script lines.

@@ -1,0 +1,62 @@
+// Memory over a long session: the real program drives the soak's random script (seed 1, frames
+// of 120 ms: ten physics steps each) without --stats, once for the first simulated minute and
+// once for the whole session, and the benchmark prints the resident memory at the end of each
+// and the growth between them. The script switches the debug view, the shadows and the pause on and
+// off once within the first minute, so the growth counts what the session keeps adding, not
+// what a switch's first use costs once.
+//
+//   bench_memory [MINUTES]   the session's simulated minutes (default 10; 60 is the hour figure)
+#include "DemoRun.h"
+#include "tools/SoakScript.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr float FrameMs = 120.0f;
+constexpr int FramesPerMinute = static_cast<int>(60000.0f / FrameMs);
+
+double MiB(long kib) {
+    return static_cast<double>(kib) / 1024.0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int minutes = argc > 1 ? std::atoi(argv[1]) : 10;
+    if (minutes < 2 || minutes > 600) {
+        std::fprintf(stderr, "usage: bench_memory [MINUTES], 2 to 600 simulated minutes\n");
+        return 2;
+    }
+    // The samples are the program's own process: it runs on a display of ours, not under a
+    // xvfb-run of its own.
+    if (!std::getenv("DISPLAY")) {
+        const std::string again = std::string("xvfb-run -a -s '-screen 0 1280x1024x24' '") + argv[0] + "' " +
+                                  std::to_string(minutes);
+        return std::system(again.c_str()) == 0 ? 0 : 1;
+    }
+    const TDemoFolder folder("bench-memory");
+    TSoakScriptOptions options;
+    options.Frames = minutes * FramesPerMinute;
+    options.FrameMs = FrameMs;
+    options.WarmUp = true;
+    std::ofstream(folder.Path / "memory.script") << GenerateSoakScript(options);
+
+    TDemoRun run;
+    run.FrameMs = "120";
+    run.Script = folder.Path / "memory.script";
+    long firstMinute = 0, session = 0;
+    run.Frames = FramesPerMinute;
+    const bool ok = folder.RunForFinalMemory(run, firstMinute);
+    run.Frames = options.Frames;
+    if (!ok || !folder.RunForFinalMemory(run, session)) {
+        std::fprintf(stderr, "bench_memory: the program did not run to its end\n");
+        return 1;
+    }
+    std::printf("resident: %.1f MiB after 1 simulated minute, %.1f MiB after %d | growth %.1f MiB\n",
+                MiB(firstMinute), MiB(session), minutes, MiB(session - firstMinute));
+    return 0;
+}
