@@ -105,6 +105,7 @@ TGLForm::TGLForm(const TCommandLine& commandLine, const TSettings& settings, TSc
 void TGLForm::BuildFont(const std::string& fontFile) {
     // DejaVu Sans at a 12-pixel cell height, as the overlay's text was laid out for.
     FontListBase = BuildBitmapFont(fontFile, 12);
+    FontLists_ = TGLDisplayList(FontListBase, 256);
 }
 
 TFormEvents TGLForm::Handlers() {

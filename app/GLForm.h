@@ -17,6 +17,7 @@
 #include "platform/Events.h"
 #include "platform/Joystick.h"
 #include "platform/Window.h"
+#include "render/glDisplayList.h"
 
 #include <cstdint>
 #include <memory>
@@ -111,6 +112,7 @@ private:
     TJoystickLibrary JoystickLibrary_;
     TOpenJoystick OpenJoystick_;              // the joystick named in the settings, opened by loading
     std::unique_ptr<TPlatformWindow> Window_; // the device and rendering contexts
+    TGLDisplayList FontLists_;                // the 256 lists from FontListBase
     // Made once the context is current and freed while it still is.
     std::unique_ptr<TProgramState> State_;
 };
