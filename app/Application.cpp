@@ -7,7 +7,6 @@
 #include "app/GLForm.h"
 #include "app/ScriptedRun.h"
 #include "app/SettingsDialogRun.h"
-#include "app/ShellState.h"
 #include "input/Settings.h"
 #include "input/SettingsDialog.h"
 #include "platform/MessageBox.h"
@@ -36,11 +35,25 @@ bool SettingsFileExists(const TDataFolders& folders) {
     return std::filesystem::exists(folders.SettingsFile, error);
 }
 
+// The state the run's figures end with: the camera, the switches and the shadows.
+void RecordEndState(TRunStats& stats, const TCamera& camera, const TToggles& toggles,
+                    const TSettings& settings) {
+    stats.CameraRotation = camera.CameraRotation;
+    stats.CameraZoom = camera.CameraZoom;
+    stats.PhysicsPaused = toggles.PhysicsPaused;
+    stats.DebugDraw = toggles.DebugDraw;
+    stats.Shadows = settings.Shadows;
+}
+
 // The main window's whole life; 0 when it ended normally.
-int RunMainWindow(const TCommandLine& line, TScriptedRun& run, const TDataFolders& folders) {
+int RunMainWindow(const TCommandLine& line, const TSettings& settings, TScriptedRun& run,
+                  const TDataFolders& folders) {
     try {
-        TGLForm form(line, run, folders);
-        return form.Run() ? 0 : 1;
+        TGLForm form(line, settings, run, folders);
+        const bool ran = form.Run();
+        const TProgramState& state = form.State();
+        RecordEndState(run.Stats, state.Camera, state.Toggles, state.Settings);
+        return ran ? 0 : 1;
     } catch (const std::exception& error) {
         ShowApplicationError(error.what());
         return 1;
@@ -48,11 +61,14 @@ int RunMainWindow(const TCommandLine& line, TScriptedRun& run, const TDataFolder
 }
 
 int RunGate(const TCommandLine& line, TScriptedRun& run, const TDataFolders& folders) {
+    // Without the main window the run ends with the state it would have started with.
+    TSettings settings;
+    RecordEndState(run.Stats, TCamera{}, TToggles{}, settings);
     // The settings from the file, or the defaults. A file that cannot be read ends the
     // program; it is neither repaired nor rewritten.
     if (SettingsFileExists(folders)) {
         try {
-            ReadSettingsFile(folders.SettingsFile);
+            ReadSettingsFile(settings, folders.SettingsFile);
         } catch (const std::exception& error) {
             ShowApplicationError(
                 std::string("The settings cannot be read, so the program ends. Correct or delete "
@@ -61,26 +77,32 @@ int RunGate(const TCommandLine& line, TScriptedRun& run, const TDataFolders& fol
             return 1;
         }
     } else {
-        DefaultSettings();
+        DefaultSettings(settings);
     }
+    RecordEndState(run.Stats, TCamera{}, TToggles{}, settings);
     // Straight to the main window, unless the first argument asks for the dialog or
     // there is no settings file (tested again here).
     if (!line.SettingsFirst && SettingsFileExists(folders))
-        return RunMainWindow(line, run, folders);
+        return RunMainWindow(line, settings, run, folders);
     // Settings first: the main window only ever runs on settings read from the file.
     TSettingsDialog dialog;
     dialog.SettingsPath = folders.SettingsFile;
+    dialog.Settings = settings;
     dialog.FormCreate();
     dialog.ShowSettingsInDialog();
     TModalResult result;
     try {
         result = RunSettingsDialog(dialog, run);
     } catch (const std::exception& error) {
+        RecordEndState(run.Stats, TCamera{}, TToggles{}, dialog.Settings);
         ShowApplicationError(error.what());
         return 1;
     }
+    // The dialog read the saved file back, or reset to the defaults.
+    settings = dialog.Settings;
+    RecordEndState(run.Stats, TCamera{}, TToggles{}, settings);
     if (result == TModalResult::Ok)
-        return RunMainWindow(line, run, folders);
+        return RunMainWindow(line, settings, run, folders);
     return 0;
 }
 
@@ -110,11 +132,6 @@ int RunVorkatt(const std::vector<std::string>& arguments) {
     PlatformInit(ApplicationTitle());
     int status = RunGate(line, *run, FindDataFolders());
 
-    run->Stats.CameraRotation = CameraRotation;
-    run->Stats.CameraZoom = CameraZoom;
-    run->Stats.PhysicsPaused = PhysicsPaused;
-    run->Stats.DebugDraw = DebugDraw;
-    run->Stats.Shadows = Settings.Shadows;
     if (!run->Finish() && status == 0)
         status = 1;
     PlatformQuit();

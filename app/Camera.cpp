@@ -5,10 +5,6 @@
 
 #include <algorithm>
 
-TVector3f CameraRotation{45.0f, 45.0f, 0.0f};
-float CameraZoom = -90.0f;
-TScreenPoint LastMousePos{0, 0};
-
 namespace {
 // The cursor wraps when it comes this close to an edge and re-enters this far inside the
 // opposite one. The top margin is wider: it lies over the window's caption.
@@ -16,14 +12,14 @@ constexpr int EdgeMargin = 15, TopEdgeMargin = 35;
 constexpr int ReentryOffset = 17, TopReentryOffset = 37;
 } // namespace
 
-void CameraMouseMove(TShiftState shift, const TWindowFrame& frame) {
+void CameraMouseMove(TCamera& camera, TShiftState shift, const TWindowFrame& frame) {
     if (shift & ssRight) {
         TScreenPoint cur;
         CursorScreenPosition(cur.x, cur.y);
-        CameraRotation.x += static_cast<float>(cur.y - LastMousePos.y) * OrbitDegreesPerPixel;
-        CameraRotation.y += static_cast<float>(cur.x - LastMousePos.x) * OrbitDegreesPerPixel;
-        KeepCameraInLimits();
-        LastMousePos = cur;
+        camera.CameraRotation.x += static_cast<float>(cur.y - camera.LastMousePos.y) * OrbitDegreesPerPixel;
+        camera.CameraRotation.y += static_cast<float>(cur.x - camera.LastMousePos.x) * OrbitDegreesPerPixel;
+        KeepCameraInLimits(camera);
+        camera.LastMousePos = cur;
         // Four independent tests, all on the position read above.
         if (cur.x < frame.Left + EdgeMargin)
             SetCursorScreenPosition(frame.Left + frame.ClientWidth - ReentryOffset, cur.y);
@@ -35,15 +31,15 @@ void CameraMouseMove(TShiftState shift, const TWindowFrame& frame) {
             SetCursorScreenPosition(cur.x, frame.Top + TopReentryOffset);
     }
     // Read again: after a wrap the next move measures from the new place and adds no turn.
-    CursorScreenPosition(LastMousePos.x, LastMousePos.y);
+    CursorScreenPosition(camera.LastMousePos.x, camera.LastMousePos.y);
 }
 
-void CameraMouseWheel(int wheelDelta) {
-    CameraZoom += static_cast<float>(wheelDelta) * ZoomPerWheelUnit;
-    KeepCameraInLimits();
+void CameraMouseWheel(TCamera& camera, int wheelDelta) {
+    camera.CameraZoom += static_cast<float>(wheelDelta) * ZoomPerWheelUnit;
+    KeepCameraInLimits(camera);
 }
 
-void KeepCameraInLimits() {
-    CameraRotation.x = std::clamp(CameraRotation.x, MinCameraPitch, MaxCameraPitch);
-    CameraZoom = std::clamp(CameraZoom, FarthestCameraZoom, NearestCameraZoom);
+void KeepCameraInLimits(TCamera& camera) {
+    camera.CameraRotation.x = std::clamp(camera.CameraRotation.x, MinCameraPitch, MaxCameraPitch);
+    camera.CameraZoom = std::clamp(camera.CameraZoom, FarthestCameraZoom, NearestCameraZoom);
 }

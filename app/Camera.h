@@ -10,13 +10,15 @@
 #include "base/glMath.h"
 #include "platform/Events.h"
 
-extern TVector3f CameraRotation; // degrees: x pitch, y yaw, z (never changed after creation)
-extern float CameraZoom;         // along the view axis; the eye is -CameraZoom from the target
-
 struct TScreenPoint {
     int x, y;
 };
-extern TScreenPoint LastMousePos; // the cursor's screen position at the previous mouse move
+
+struct TCamera {
+    TVector3f CameraRotation{45.0f, 45.0f, 0.0f}; // degrees: x pitch, y yaw, z (never changed after creation)
+    float CameraZoom = -90.0f;       // along the view axis; the eye is -CameraZoom from the target
+    TScreenPoint LastMousePos{0, 0}; // the cursor's screen position at the previous mouse move
+};
 
 constexpr float OrbitDegreesPerPixel = 0.25f;
 constexpr float MinCameraPitch = 2.0f, MaxCameraPitch = 89.0f;    // degrees
@@ -31,10 +33,10 @@ struct TWindowFrame {
 // The orbit part of a mouse move: with the right button held, turns the camera by the
 // cursor's screen movement since the last move and wraps the cursor at the window's edges;
 // then always remembers where the cursor is.
-void CameraMouseMove(TShiftState shift, const TWindowFrame& frame);
+void CameraMouseMove(TCamera& camera, TShiftState shift, const TWindowFrame& frame);
 
 // A positive delta (the wheel turned away from the user) brings the camera nearer.
-void CameraMouseWheel(int wheelDelta);
+void CameraMouseWheel(TCamera& camera, int wheelDelta);
 
 // Brings the pitch and the zoom back within their limits after any change.
-void KeepCameraInLimits();
+void KeepCameraInLimits(TCamera& camera);

@@ -2,7 +2,7 @@
 #include "app/CommandLine.h"
 
 #include "app/DataFolders.h"
-#include "app/ShellState.h"
+#include "app/PhysicsClock.h"
 
 #include <cerrno>
 #include <cmath>

@@ -1,18 +1,11 @@
 // Picking and dragging: the ray cast, the spring vector and the drag force.
 #include "app/Picking.h"
 
-#include "app/ShellState.h"
 #include "physics/TrackDrive.h"
 #include "platform/physics/Newton.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
-
-const NewtonBody* PickedBody = nullptr;
-float PickFraction = PickStartFraction;
-TVector3f PickLocalPoint{0.0f, 0.0f, 0.0f};
-TVector3f DragVector{0.0f, 0.0f, 0.0f};
-bool Dragging = false;
 
 namespace {
 
@@ -34,21 +27,21 @@ float BodyMass(const NewtonBody* body) {
 
 } // namespace
 
-void PickingMouseDown(TMouseButton button, int x, int y) {
-    Dragging = false;
+void PickingMouseDown(TPicking& picking, NewtonWorld* world, TMouseButton button, int x, int y) {
+    picking.Dragging = false;
     if (button != TMouseButton::Left)
         return;
-    PickBody(ScreenToWorld(x, y, 0.0), ScreenToWorld(x, y, 1.0));
+    PickBody(picking, world, ScreenToWorld(x, y, 0.0), ScreenToWorld(x, y, 1.0));
 }
 
-void PickingMouseMove(int x, int y) {
-    if (Dragging && PickedBody != nullptr)
-        DragPickedBody(ScreenToWorld(x, y, 0.0), ScreenToWorld(x, y, 1.0));
+void PickingMouseMove(TPicking& picking, int x, int y) {
+    if (picking.Dragging && picking.PickedBody != nullptr)
+        DragPickedBody(picking, ScreenToWorld(x, y, 0.0), ScreenToWorld(x, y, 1.0));
 }
 
-void PickingMouseUp(TMouseButton button) {
+void PickingMouseUp(TPicking& picking, TMouseButton button) {
     if (button == TMouseButton::Left)
-        ReleasePickedBody();
+        ReleasePickedBody(picking);
 }
 
 TVector3f ScreenToWorld(int x, int y, double depth) {
@@ -64,57 +57,60 @@ TVector3f ScreenToWorld(int x, int y, double depth) {
     return {static_cast<float>(wx), static_cast<float>(wy), static_cast<float>(wz)};
 }
 
-float PickFilter(const NewtonBody* body, const float*, int, void*, float hitFraction) {
-    if (BodyMass(body) > 0.0f && hitFraction < PickFraction) {
-        PickFraction = hitFraction;
-        PickedBody = body;
+float PickFilter(const NewtonBody* body, const float*, int, void* userData, float hitFraction) {
+    TPicking& picking = *static_cast<TPicking*>(userData);
+    if (BodyMass(body) > 0.0f && hitFraction < picking.PickFraction) {
+        picking.PickFraction = hitFraction;
+        picking.PickedBody = body;
     }
     return hitFraction;
 }
 
-void PickBody(const TVector3f& nearPoint, const TVector3f& farPoint) {
+void PickBody(TPicking& picking, NewtonWorld* world, const TVector3f& nearPoint, const TVector3f& farPoint) {
     // A body still held (its release went unseen, outside the window) would otherwise keep
     // being pulled by the next drag's vector for the rest of the run.
-    if (PickedBody != nullptr)
-        ReleasePickedBody();
-    PickedBody = nullptr;
-    PickFraction = PickStartFraction;
+    if (picking.PickedBody != nullptr)
+        ReleasePickedBody(picking);
+    picking.PickedBody = nullptr;
+    picking.PickFraction = PickStartFraction;
     const float p0[3] = {nearPoint.x, nearPoint.y, nearPoint.z};
     const float p1[3] = {farPoint.x, farPoint.y, farPoint.z};
-    NewtonWorldRayCast(PhysicsWorld, p0, p1, PickFilter, nullptr, nullptr);
-    if (PickedBody == nullptr)
+    NewtonWorldRayCast(world, p0, p1, PickFilter, &picking, nullptr);
+    if (picking.PickedBody == nullptr)
         return;
-    Dragging = true;
-    const TVector3f hit = PointAlong(nearPoint, farPoint, PickFraction);
-    PickLocalPoint = MatrixUntransformPoint(BodyMatrix(PickedBody), hit);
-    NewtonBodySetForceAndTorqueCallback(PickedBody, DragForceAndTorque);
+    picking.Dragging = true;
+    const TVector3f hit = PointAlong(nearPoint, farPoint, picking.PickFraction);
+    picking.PickLocalPoint = MatrixUntransformPoint(BodyMatrix(picking.PickedBody), hit);
+    NewtonWorldSetUserData(world, &picking);
+    NewtonBodySetForceAndTorqueCallback(picking.PickedBody, DragForceAndTorque);
 }
 
-void DragPickedBody(const TVector3f& nearPoint, const TVector3f& farPoint) {
-    if (!Dragging || PickedBody == nullptr)
+void DragPickedBody(TPicking& picking, const TVector3f& nearPoint, const TVector3f& farPoint) {
+    if (!picking.Dragging || picking.PickedBody == nullptr)
         return;
-    const TVector3f attach = MatrixTransformPoint(BodyMatrix(PickedBody), PickLocalPoint);
-    const TVector3f target = PointAlong(nearPoint, farPoint, PickFraction);
-    DragVector = VectorScale(VectorSubtract(target, attach), DragVectorGain);
+    const TVector3f attach = MatrixTransformPoint(BodyMatrix(picking.PickedBody), picking.PickLocalPoint);
+    const TVector3f target = PointAlong(nearPoint, farPoint, picking.PickFraction);
+    picking.DragVector = VectorScale(VectorSubtract(target, attach), DragVectorGain);
 }
 
-void ReleasePickedBody() {
-    if (PickedBody == nullptr)
+void ReleasePickedBody(TPicking& picking) {
+    if (picking.PickedBody == nullptr)
         return;
-    NewtonBodySetForceAndTorqueCallback(PickedBody, GravityForceCallback);
-    PickedBody = nullptr;
-    DragVector = {0.0f, 0.0f, 0.0f};
+    NewtonBodySetForceAndTorqueCallback(picking.PickedBody, GravityForceCallback);
+    picking.PickedBody = nullptr;
+    picking.DragVector = {0.0f, 0.0f, 0.0f};
 }
 
 void DragForceAndTorque(const NewtonBody* body) {
+    const TPicking& picking = *static_cast<const TPicking*>(NewtonWorldGetUserData(NewtonBodyGetWorld(body)));
     GravityForceCallback(body);
     float v[3];
     NewtonBodyGetVelocity(body, v);
     const TVector3f velocity{v[0], v[1], v[2]};
     const float mass = BodyMass(body);
-    const TVector3f force = VectorSubtract(VectorScale(DragVector, mass * DragSpringFactor),
+    const TVector3f force = VectorSubtract(VectorScale(picking.DragVector, mass * DragSpringFactor),
                                            VectorScale(velocity, DragDampingFactor * mass));
-    TVector3f arm = PickLocalPoint;
+    TVector3f arm = picking.PickLocalPoint;
     MatrixRotateVector(BodyMatrix(body), arm);
     const TVector3f torque = VectorCross(arm, force);
     const float forceArray[3] = {force.x, force.y, force.z};

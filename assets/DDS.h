@@ -1,13 +1,13 @@
 // DirectDraw Surface files: S3TC-compressed (DXT1, DXT3, DXT5), uncompressed 32/24/16-bit
 // and 8-bit palettised images with their mipmap levels, and 8-bit volumes. ParseDDS turns
-// the bytes into levels without OpenGL; UploadDDS hands them to the texture bound now;
-// ReadDDS does both for a stream.
+// the bytes into levels without OpenGL; render/glDDSUpload hands them to a texture.
 #pragma once
 
 #include "assets/DecodedImage.h"
 #include "base/MemoryStream.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // The pixel formats the reader accepts, in the order the pixel-format block is tested.
@@ -52,30 +52,11 @@ struct TDDSImage {
 //   Truncated    the header, palette or a level runs past the end of the data
 TDDSImage ParseDDS(const std::uint8_t* data, std::size_t size, const std::string& fileName);
 
-// OpenGL's formats for a kind: the internal format, and for uncompressed kinds the source
-// format and type of glTexImage2D (0 for compressed kinds).
-struct TDDSGLFormat {
-    unsigned InternalFormat;
-    unsigned SourceFormat;
-    unsigned SourceType;
-};
-TDDSGLFormat DDSGLFormat(TDDSKind kind);
-
-// Uploads every level into the texture bound to GL_TEXTURE_2D (a Volume into the one bound
-// to GL_TEXTURE_3D) with tightly packed rows, sets GL_TEXTURE_MAX_LEVEL to the last level
-// uploaded, and leaves the pixel-unpack state as it found it. Needs a current OpenGL context.
-void UploadDDS(const TDDSImage& image);
-
-// What ReadDDS reports about the file to the texture wrapper.
-struct TDDSInfo {
+// Width and height (in that order of the result, whatever the header's order) of a file whose
+// magic, header size and required flags were accepted, or nothing: what a rejected file can
+// still report about itself.
+struct TDDSSize {
     std::uint32_t Width = 0;
     std::uint32_t Height = 0;
-    std::uint32_t Depth = 0;
-    unsigned InternalFormat = 0; // GL_RGB for a volume or a rejected pixel format
 };
-
-// Parses the stream from its current position and uploads the image. Returns false when the
-// file is rejected, with the reason in `rejection` (the EImageError text); info then holds
-// what was known: the size once the header was read, and GL_RGB. A file cut short raises
-// EImageError (Truncated).
-bool ReadDDS(TMemoryStream& stream, TDDSInfo& info, std::string& rejection, const std::string& fileName = {});
+std::optional<TDDSSize> DDSHeaderSize(const std::uint8_t* data, std::size_t size);

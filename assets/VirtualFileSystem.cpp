@@ -1,9 +1,7 @@
-// Package directory, entry extraction and texture loading by name.
+// Package directory and entry extraction.
 #include "assets/VirtualFileSystem.h"
 
 #include "assets/TaggedValues.h"
-#include "assets/Textures.h"
-#include "assets/glTextureManager.h"
 #include "base/DebugOutput.h"
 
 #include <cerrno>
@@ -11,8 +9,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-TVirtualFileSystem* PackageFS = nullptr;
 
 namespace {
 
@@ -39,20 +35,6 @@ std::string FilePart(const std::string& name) {
     return name.substr(start);
 }
 
-// ".png" for "a/b.c/x.png"; empty when the file part has no ".".
-std::string Extension(const std::string& name) {
-    const std::string file = FilePart(name);
-    const std::size_t dot = file.rfind('.');
-    return dot == std::string::npos ? std::string() : file.substr(dot);
-}
-
-bool FileOnDisk(const std::string& name) {
-    if (name.empty())
-        return false;
-    std::error_code ignored;
-    return std::filesystem::is_regular_file(name, ignored);
-}
-
 // Reads exactly `count` bytes at `offset`; EPackageError when the file ends first.
 void ReadAt(int fd, std::uint8_t* target, std::size_t count, std::uint64_t offset, const std::string& what) {
     std::size_t done = 0;
@@ -70,6 +52,19 @@ void ReadAt(int fd, std::uint8_t* target, std::size_t count, std::uint64_t offse
 }
 
 } // namespace
+
+std::string FileExtension(const std::string& name) {
+    const std::string file = FilePart(name);
+    const std::size_t dot = file.rfind('.');
+    return dot == std::string::npos ? std::string() : file.substr(dot);
+}
+
+bool FileOnDisk(const std::string& name) {
+    if (name.empty())
+        return false;
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(name, ignored);
+}
 
 std::string TextureBaseName(const std::string& name) {
     const std::string file = FilePart(name);
@@ -221,36 +216,4 @@ bool TVirtualFileSystem::ExtractFile(const std::string& name, TMemoryStream& tar
 
 bool TVirtualFileSystem::HasFile(const std::string& name) const {
     return FileOnDisk(name) || FindFile(name) != nullptr;
-}
-
-bool TVirtualFileSystem::LoadTexture(const std::string& name, TTextureManager& manager, bool compress) {
-    std::string fileName = name;
-    if (Extension(fileName).empty())
-        for (const char* extension : {".png", ".dds", ".jpg", ".tga"})
-            if (HasFile(fileName + extension)) {
-                fileName += extension;
-                break;
-            }
-    const std::string baseName = TextureBaseName(fileName);
-    if (baseName.empty())
-        return false;
-    if (FileOnDisk(fileName)) {
-        manager.AddTexture(fileName, baseName, compress);
-        return true;
-    }
-    TMemoryStream stream;
-    if (!ExtractFile(fileName, stream))
-        return false;
-    const std::string extension = Extension(fileName);
-    GLuint texture = 0; // stays 0 when no decoder takes the extension
-    if (extension == ".dds")
-        LoadDDSStream(stream, texture, fileName);
-    else if (extension == ".png")
-        LoadPNGStream(stream, texture, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, compress, fileName);
-    else if (extension == ".tga")
-        LoadTGAStream(stream, stream.Size(), texture, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, compress, fileName);
-    else if (extension == ".jpg")
-        LoadJPGStream(stream, texture, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, compress, fileName);
-    manager.AddTextureByID(texture, baseName);
-    return true;
 }

@@ -1,4 +1,4 @@
-// The asset package "vorkatt.dat" and the program's one way of loading a texture by name.
+// The asset package "vorkatt.dat": its directory and its entries' bytes.
 //
 // A package is a directory of tagged values followed by a data area:
 //   integer  entry count N (0..32767)
@@ -19,7 +19,6 @@
 #include <vector>
 
 class TTaggedReader;
-class TTextureManager;
 class TVirtualFileSystem;
 
 struct TVirtualFileHeader {
@@ -83,17 +82,6 @@ public:
     // The first entry whose full name matches, or nullptr.
     const TVirtualFile* FindFile(const std::string& name) const;
 
-    // Loads a texture by name and registers it with `manager` under its base name (the file
-    // name without folders and extension). A name without extension gets the first of .png,
-    // .dds, .jpg, .tga that HasFile finds. A loose file on disk goes through
-    // manager.AddTexture; a package entry is extracted and decoded by its extension (".dds",
-    // ".png", ".tga", ".jpg", case-sensitive; any other registers texture 0) and registered
-    // with AddTextureByID. Returns false when the base name is empty or nothing is found;
-    // otherwise true, also when the decoder rejected the image (its message box has said so
-    // and the name is registered with the texture the decoder left). Needs a current OpenGL
-    // context. Raises what the stream decoders raise for data cut short.
-    bool LoadTexture(const std::string& name, TTextureManager& manager, bool compress);
-
     const std::filesystem::path& PackagePath() const { return PackagePath_; }
     std::uint64_t PackageSize() const { return PackageSize_; }
 
@@ -107,8 +95,12 @@ private:
     std::filesystem::path MissingPackage_; // the package OpenPackage did not find, while none is open
 };
 
-// The one instance, created (unopened) and destroyed by the main window.
-extern TVirtualFileSystem* PackageFS;
+// The extension of the file-name part, with its dot (".png" for "a/b.c/x.png"); empty when
+// the file part has no ".".
+std::string FileExtension(const std::string& name);
+
+// True for a regular file on disk (relative names from the current folder).
+bool FileOnDisk(const std::string& name);
 
 // The file-name part of a path ("/" and "\" both separate folders) without its extension:
 // "data/tex/track.dds" -> "track".

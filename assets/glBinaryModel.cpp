@@ -1,20 +1,13 @@
-// Binary model reading, texture registration and immediate-mode drawing.
+// Binary model reading and scaling.
 #include "assets/glBinaryModel.h"
 
 #include "assets/TaggedValues.h"
 #include "assets/VirtualFileSystem.h"
-#include "assets/glTextureManager.h"
 #include "base/DebugOutput.h"
-
-#include <GL/gl.h>
-#include <GL/glext.h>
 
 #include <algorithm>
 #include <bit>
 #include <stdexcept>
-
-std::string ModelTexturePath = "data/tex/models/";
-TTextureManager* ModelTextureManager = nullptr;
 
 namespace {
 
@@ -171,10 +164,6 @@ private:
     std::string Where; // "mesh "<name>": " once the name is known
 };
 
-bool Registered(const TTextureManager& manager, const std::string& name) {
-    return manager.IndexOf(name) >= 0;
-}
-
 } // namespace
 
 std::size_t TGLBinaryModel::ReadFromBytes(const std::uint8_t* data, std::size_t size,
@@ -211,52 +200,8 @@ std::size_t TGLBinaryModel::ReadFromBytes(const std::uint8_t* data, std::size_t 
 
 void TGLBinaryModel::LoadFromStream(TMemoryStream& stream, float scale, const std::string& sourceName) {
     stream.Position += ReadFromBytes(stream.Current(), stream.Remaining(), sourceName);
-    if (ModelTextureManager != nullptr) {
-        RegisterTextures(*ModelTextureManager);
-        ResolveMaterialTextures(*ModelTextureManager);
-    }
     if (scale != 1.0f)
         ScaleModel(scale);
-}
-
-void TGLBinaryModel::RegisterTextures(TTextureManager& manager) {
-    auto load = [&](const std::string& baseName) {
-        return PackageFS != nullptr && PackageFS->LoadTexture(ModelTexturePath + baseName, manager, false);
-    };
-    for (const std::string& file : TextureFiles) {
-        const std::string baseName = TextureBaseName(file);
-        if (!Registered(manager, baseName))
-            load(baseName);
-        DebugOutput(baseName);
-        // Skin variants: "unit_tank_heavy_skin0" brings unit_tank_heavy_skin1, _skin2, ... up to
-        // the first that is neither registered nor found.
-        const std::size_t skin = baseName.find("_skin");
-        if (skin == std::string::npos)
-            continue;
-        const std::string stem = baseName.substr(0, skin + 1) + "skin";
-        for (int n = 1;; ++n) {
-            const std::string candidate = stem + std::to_string(n);
-            if (!Registered(manager, candidate) && !load(candidate))
-                break;
-        }
-    }
-}
-
-void TGLBinaryModel::ResolveMaterialTextures(const TTextureManager& manager) {
-    for (TGLBinaryMesh& mesh : Meshes) {
-        mesh.HasSkins = false;
-        for (TGLBinaryMeshMaterial& material : mesh.Materials) {
-            material.TextureFormat =
-                static_cast<std::uint32_t>(manager.GetTextureInfo(material.TextureName, TextureInfoFormat));
-            const int id = manager.GetTextureInfo(material.TextureName, TextureInfoID);
-            material.Texture = id == -1 ? 0 : static_cast<std::uint32_t>(id);
-            const std::string& name = material.TextureName;
-            material.HasSkin = name.find("_skin") != std::string::npos &&
-                               Registered(manager, name.substr(0, name.size() - 1) + "1");
-            if (material.HasSkin)
-                mesh.HasSkins = true;
-        }
-    }
 }
 
 TGLBinaryMesh& TGLBinaryModel::GetMeshByName(const std::string& name) {
@@ -281,87 +226,4 @@ void TGLBinaryMesh::CenterVertices() {
     const TVector3f centre = VectorAdd(BoxMin, VectorScale(VectorSubtract(BoxMax, BoxMin), 0.5f));
     for (TVector3f& v : Vertices)
         v = VectorSubtract(v, centre);
-}
-
-void TGLBinaryMeshMaterial::Apply() const {
-    const GLfloat colour[4] = {Color.x, Color.y, Color.z, Opacity};
-    const GLfloat specular[4] = {Specular.x, Specular.y, Specular.z, 1.0f};
-    const GLfloat emission[4] = {Emission.x, Emission.y, Emission.z, 1.0f};
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, colour);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, colour);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, emission);
-    if (Opacity < 1.0f) {
-        glDisable(GL_LIGHTING);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    }
-    if (Texture == 0) {
-        glDisable(GL_TEXTURE_2D);
-        return;
-    }
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, Texture);
-    if (TextureFormat == GL_RGBA || TextureFormat == GL_COMPRESSED_RGBA_S3TC_DXT1_EXT ||
-        TextureFormat == GL_COMPRESSED_RGBA_S3TC_DXT3_EXT ||
-        TextureFormat == GL_COMPRESSED_RGBA_S3TC_DXT5_EXT) {
-        glEnable(GL_ALPHA_TEST);
-        glAlphaFunc(GL_GREATER, 0.1f);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glDisable(GL_CULL_FACE);
-    } else {
-        glEnable(GL_CULL_FACE);
-        glDisable(GL_ALPHA_TEST);
-    }
-}
-
-void TGLBinaryMesh::Draw() {
-    if (Materials.empty())
-        return; // nothing to draw with (the reader refuses faces without materials)
-    const std::int32_t last = static_cast<std::int32_t>(Materials.size()) - 1;
-    std::int32_t current = -1; // none yet
-    for (std::size_t f = 0; f < Faces.size(); ++f) {
-        std::int32_t m = FaceMaterials[f];
-        if (m != current) {
-            if (m > last) {
-                FaceMaterials[f] = last;
-                m = last;
-            }
-            if (Materials[m].Opacity < 1.0f)
-                glDisable(GL_LIGHTING);
-            Materials[m].Apply();
-            current = m;
-        }
-        glMatrixMode(GL_TEXTURE);
-        glLoadIdentity();
-        glRotatef(TexRotation.x, 1, 0, 0);
-        glRotatef(TexRotation.y, 0, 1, 0);
-        glRotatef(TexRotation.z, 0, 0, 1);
-        glTranslatef(TexOffset.x, TexOffset.y, TexOffset.z);
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glTranslatef(Offset.x, Offset.y, Offset.z);
-        glRotatef(Rotation.x, 1, 0, 0);
-        glRotatef(Rotation.y, 0, 1, 0);
-        glRotatef(Rotation.z, 0, 0, 1);
-        glBegin(GL_TRIANGLES);
-        for (int k = 2; k >= 0; --k) {
-            const TVector3f& n = Normals[FaceNormals[f][k]];
-            glNormal3f(n.x, n.y, n.z);
-            const std::int32_t vertex = Faces[f][k];
-            if (!TexCoords.empty()) {
-                const TTexCoord2f& t = TexCoords[vertex];
-                for (GLenum unit = GL_TEXTURE0; unit <= GL_TEXTURE3; ++unit)
-                    glMultiTexCoord2f(unit, 1.0f + t.u, 1.0f - t.v);
-            }
-            const TVector3f& v = Vertices[vertex];
-            glVertex3f(-v.x, v.y, v.z);
-        }
-        glEnd();
-        glPopMatrix();
-        glMatrixMode(GL_TEXTURE);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-    }
 }

@@ -30,8 +30,6 @@
 #include <string>
 #include <vector>
 
-class TTextureManager;
-
 struct TGLBinaryMeshMaterial {
     TVector3f Color{0, 0, 0};        // floats 1..3: ambient and diffuse colour, 0..1
     float Unused = 0;                // float 4, stored but not used
@@ -42,11 +40,6 @@ struct TGLBinaryMeshMaterial {
     std::string TextureName;         // base name of the material's texture file ("track")
     std::uint32_t TextureFormat = 0; // format the texture manager recorded (GL_RGB, GL_RGBA, DXT...)
     bool HasSkin = false;            // the skin texture has registered variants ("..._skin1")
-
-    // Sets material colours, blending for translucent materials, and the texture with the
-    // alpha test and culling its format asks for. Never disables blending or re-enables
-    // lighting: the caller restores that. Needs the OpenGL context.
-    void Apply() const;
 };
 
 using TFaceIndices = std::array<std::int32_t, 3>; // one triangle's corners in winding order
@@ -75,12 +68,6 @@ public:
     TVector3f Rotation{0, 0, 0};    // degrees about x, y, z; wheels spin about x
     TVector3f Offset{0, 0, 0};      // translation before the rotation; wheels' centres
 
-    // Immediate-mode drawing, one glBegin/glEnd per triangle, mirrored in x with each
-    // triangle's corners sent last to first (so the winding is kept). Each corner gets its
-    // normal and, when TexCoords is set, (1 + u, 1 - v) on texture units 0 to 3. A material
-    // index beyond the last is clamped in FaceMaterials. Needs the OpenGL context.
-    void Draw();
-
     // Moves the vertices so that the centre of BoxMin..BoxMax is the origin (the box itself
     // is left as it was).
     void CenterVertices();
@@ -88,14 +75,12 @@ public:
 
 class TGLBinaryModel {
 public:
-    // Reads a model from the stream's current position, registers its textures with
-    // ModelTextureManager (loading missing ones from ModelTexturePath through PackageFS, and
-    // the numbered variants of "_skin" textures), resolves the materials' textures and
-    // scales the model when `scale` is not 1. Raises ETaggedReadError for a malformed file
-    // (naming `sourceName`); the model is then left empty.
+    // Reads a model from the stream's current position (ReadFromBytes) and scales it when
+    // `scale` is not 1. Raises ETaggedReadError for a malformed file (naming `sourceName`); the
+    // model is then left empty. Its textures are render/glBinaryModelDrawing's.
     void LoadFromStream(TMemoryStream& stream, float scale, const std::string& sourceName = "model");
 
-    // The reading alone, without textures or OpenGL: fills TextureFiles and Meshes (materials
+    // The reading alone: fills TextureFiles and Meshes (materials
     // keep Texture 0, TextureFormat 0 and HasSkin false). Raises ETaggedReadError. Returns
     // the number of bytes read.
     std::size_t ReadFromBytes(const std::uint8_t* data, std::size_t size, const std::string& fileName);
@@ -109,17 +94,4 @@ public:
 
     std::vector<std::string> TextureFiles; // the texture list as stored in the file
     std::vector<TGLBinaryMesh> Meshes;     // file order
-
-private:
-    void RegisterTextures(TTextureManager& manager);
-    void ResolveMaterialTextures(const TTextureManager& manager);
 };
-
-// Where model textures that are not registered yet are loaded from: this prefix + the
-// texture's base name ("/" separates folders). The main window sets it to the program's
-// folder.
-extern std::string ModelTexturePath;
-
-// The texture manager models register their textures with; set by the main window to the
-// shared TextureManager. While it is null, models load without textures.
-extern TTextureManager* ModelTextureManager;

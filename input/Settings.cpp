@@ -5,8 +5,6 @@
 #include "base/FileBytes.h"
 #include "platform/Joystick.h"
 
-TSettings Settings;
-
 void ReadSettings(TTaggedReader& reader, TSettings& settings) {
     settings.FullScreen = reader.ReadBoolean();
     settings.Shadows = reader.ReadBoolean();
@@ -23,9 +21,9 @@ void ReadSettings(TTaggedReader& reader, TSettings& settings) {
     settings.TurretRightButton = reader.ReadInteger();
 }
 
-void ReadSettingsFile(const std::filesystem::path& path) {
+void ReadSettingsFile(TSettings& settings, const std::filesystem::path& path) {
     TTaggedFileReader reader(path);
-    ReadSettings(reader, Settings);
+    ReadSettings(reader, settings);
 }
 
 void WriteSettingsFile(bool fullScreen, bool shadows, bool joystickChosen, const std::string& deviceName,
@@ -53,19 +51,19 @@ void WriteSettingsFile(bool fullScreen, bool shadows, bool joystickChosen, const
     WriteFileReplacing(path, writer.Bytes());
 }
 
-void DefaultSettings() {
+void DefaultSettings(TSettings& settings) {
     JoystickInit();
-    Settings.FullScreen = false;
-    Settings.Shadows = true;
+    settings.FullScreen = false;
+    settings.Shadows = true;
     if (JoystickCount() > 0) {
-        Settings.InputDevice = JoystickName(0);
+        settings.InputDevice = JoystickName(0);
         const std::optional<TControllerLayout> layout = ControllerLayout(0);
-        Settings.TrackLeftAxis = layout ? layout->LeftStickY : 1;
-        Settings.TrackRightAxis = layout ? layout->RightStickY : 3;
-        Settings.TurretLeftButton = layout ? layout->LeftShoulder : 4;
-        Settings.TurretRightButton = layout ? layout->RightShoulder : 5;
+        settings.TrackLeftAxis = layout ? layout->LeftStickY : 1;
+        settings.TrackRightAxis = layout ? layout->RightStickY : 3;
+        settings.TurretLeftButton = layout ? layout->LeftShoulder : 4;
+        settings.TurretRightButton = layout ? layout->RightShoulder : 5;
     } else {
-        Settings.InputDevice = KeyboardDeviceName;
+        settings.InputDevice = KeyboardDeviceName;
     }
     JoystickQuit();
 }

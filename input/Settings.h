@@ -28,16 +28,15 @@ struct TSettings {
     // The four mapping fields keep their values when the keyboard is chosen.
 };
 
-extern TSettings Settings;
-
 // Fills `settings` from tagged values. Throws ETaggedReadError; the fields read before the
 // error keep their new values. Bytes after the record are ignored.
 void ReadSettings(TTaggedReader& reader, TSettings& settings);
 
-// Fills Settings from the file. Throws ETaggedReadError naming the file and the byte offset.
-void ReadSettingsFile(const std::filesystem::path& path = SettingsFileName);
+// Fills `settings` from the file (a keyboard record leaves the mapping fields as they were).
+// Throws ETaggedReadError naming the file and the byte offset.
+void ReadSettingsFile(TSettings& settings, const std::filesystem::path& path = SettingsFileName);
 
-// Writes the record (it does not read Settings). The file is replaced atomically: when the
+// Writes the record. The file is replaced atomically: when the
 // write fails the previous file stays as it was and EFileError is thrown.
 void WriteSettingsFile(bool fullScreen, bool shadows, bool joystickChosen, const std::string& deviceName,
                        std::int32_t trackLeftAxis, std::int32_t trackRightAxis, std::int32_t turretLeftButton,
@@ -46,4 +45,4 @@ void WriteSettingsFile(bool fullScreen, bool shadows, bool joystickChosen, const
 // Fullscreen off, shadows on, and the first joystick with axes 1, 3 and buttons 4, 5 (a known
 // game controller: its sticks and shoulder buttons), or the keyboard (mapping fields
 // unchanged) when no joystick is attached.
-void DefaultSettings();
+void DefaultSettings(TSettings& settings);

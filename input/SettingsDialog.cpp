@@ -164,12 +164,12 @@ void TSettingsDialog::WriteFromControls() {
 // were not saved, and "Save and quit" does not end as if it had saved.
 void TSettingsDialog::BitBtn1Click() {
     WriteFromControls();
-    ReadSettingsFile(SettingsPath);
+    ReadSettingsFile(Settings, SettingsPath);
     ModalResult = TModalResult::Ok;
 }
 
 void TSettingsDialog::BitBtn2Click() {
-    DefaultSettings();
+    DefaultSettings(Settings);
     ShowSettingsInDialog();
 }
 

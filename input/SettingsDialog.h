@@ -55,6 +55,9 @@ public:
 
     // Where the buttons write and read the settings.
     std::filesystem::path SettingsPath = SettingsFileName;
+    // The settings the dialog shows and changes: "Save and run" reads the file back into
+    // them, "Reset settings" puts the defaults there.
+    TSettings Settings;
 
     // Lists the keyboard and every attached joystick with its counts (the joystick library
     // runs only for this), then selects the keyboard.

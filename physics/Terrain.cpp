@@ -1,16 +1,12 @@
 // The heightmap terrain: triangle list and tree collision (see Terrain.h).
 #include "physics/Terrain.h"
 
-#include "app/ShellState.h"
 #include "assets/BmpDecoder.h"
 #include "assets/VirtualFileSystem.h"
 #include "base/MemoryStream.h"
 #include "base/glMath.h"
 
 #include <cstdint>
-
-TTerrainVertices TerrainTriangles;
-NewtonBody* TerrainBody = nullptr;
 
 TTerrainVertices BuildTerrainTriangles(const TDecodedImage& heightmap) {
     TTerrainVertices triangles;
@@ -64,15 +60,17 @@ NewtonBody* CreateTerrainBody(NewtonWorld* world, const TTerrainVertices& triang
     return body;
 }
 
-void BuildTerrain(const std::string& fileName, const std::function<void(const char*)>& stepDone) {
+void BuildTerrain(NewtonWorld* world, TVirtualFileSystem& package, const std::string& fileName,
+                  TTerrainVertices& terrainTriangles, NewtonBody*& terrainBody,
+                  const std::function<void(const char*)>& stepDone) {
     // A missing entry leaves the stream empty, which the decoder reports by the entry's name.
     TMemoryStream stream;
-    PackageFS->ExtractFile(fileName, stream);
+    package.ExtractFile(fileName, stream);
     const TDecodedImage heightmap = DecodeBMP(stream.Current(), stream.Remaining(), fileName);
-    TerrainTriangles = BuildTerrainTriangles(heightmap);
+    terrainTriangles = BuildTerrainTriangles(heightmap);
     if (stepDone)
         stepDone("terrain");
-    TerrainBody = CreateTerrainBody(PhysicsWorld, TerrainTriangles);
+    terrainBody = CreateTerrainBody(world, terrainTriangles);
     if (stepDone)
         stepDone("tree collision");
 }

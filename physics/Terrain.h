@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+class TVirtualFileSystem;
+
 // One terrain vertex: world position and the terrain texture's coordinate.
 struct TTerrainVertex {
     float x, y, z;
@@ -34,12 +36,6 @@ struct TTerrainCellOffset {
 };
 constexpr TTerrainCellOffset TerrainCellOffsets[6] = {{0, 0}, {1, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 1}};
 
-// The terrain's triangles, built by BuildTerrain; read by the octree build. Lives until exit.
-extern TTerrainVertices TerrainTriangles;
-// The static body holding the terrain's tree collision (identity matrix, no mass, no force
-// callback, no user data); null before BuildTerrain. The physics world owns it.
-extern NewtonBody* TerrainBody;
-
 // The triangle list of a decoded RGB heightmap (any size): for each grid column gx (outer)
 // and row gz (inner) the six vertices of TerrainCellOffsets, so cell (gx, gz) starts at entry
 // (gx * (height - 1) + gz) * 6. A picture narrower or lower than two pixels gives no cells.
@@ -49,10 +45,13 @@ TTerrainVertices BuildTerrainTriangles(const TDecodedImage& heightmap);
 // (face attribute 0), each face's front on its upper side.
 NewtonBody* CreateTerrainBody(NewtonWorld* world, const TTerrainVertices& triangles);
 
-// Reads the named entry from PackageFS, decodes it as a Windows bitmap and fills
-// TerrainTriangles (emptied first) and TerrainBody in PhysicsWorld. A missing entry reaches
-// the decoder as no bytes; decoder errors (EImageError naming the entry) propagate, leaving
-// TerrainTriangles and TerrainBody as they were. stepDone, when given, is called with
-// "terrain" once the triangles exist and with "tree collision" once the body does (the
-// loading sequence times its steps with it).
-void BuildTerrain(const std::string& fileName, const std::function<void(const char*)>& stepDone = {});
+// Reads the named entry from `package`, decodes it as a Windows bitmap and fills
+// terrainTriangles (emptied first; the octree is built from them) and terrainBody, a static
+// body in `world` holding the same triangles (identity matrix, no mass, no force callback, no
+// user data; the world owns it). A missing entry reaches the decoder as no bytes; decoder
+// errors (EImageError naming the entry) propagate, leaving both outputs as they were.
+// stepDone, when given, is called with "terrain" once the triangles exist and with "tree
+// collision" once the body does (the loading sequence times its steps with it).
+void BuildTerrain(NewtonWorld* world, TVirtualFileSystem& package, const std::string& fileName,
+                  TTerrainVertices& terrainTriangles, NewtonBody*& terrainBody,
+                  const std::function<void(const char*)>& stepDone = {});

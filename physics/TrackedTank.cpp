@@ -1,7 +1,6 @@
 // The tracked tank's assembly and reset.
 #include "physics/TrackedTank.h"
 
-#include "app/ShellState.h"
 #include "assets/VirtualFileSystem.h"
 #include "physics/TrackDrive.h"
 
@@ -25,16 +24,16 @@ bool NameContains(const TGLBinaryMesh& mesh, const char* part) {
     return mesh.Name.find(part) != std::string::npos;
 }
 
-NewtonCollision* ConvexHullOf(const TGLBinaryMesh& mesh) {
-    return NewtonCreateConvexHull(PhysicsWorld, static_cast<int>(mesh.Vertices.size()), &mesh.Vertices[0].x,
+NewtonCollision* ConvexHullOf(NewtonWorld* world, const TGLBinaryMesh& mesh) {
+    return NewtonCreateConvexHull(world, static_cast<int>(mesh.Vertices.size()), &mesh.Vertices[0].x,
                                   sizeof(TVector3f), 0, nullptr);
 }
 
 // The hull of the mesh mirrored in x; the mesh is left as it was.
-NewtonCollision* MirroredConvexHullOf(TGLBinaryMesh& mesh) {
+NewtonCollision* MirroredConvexHullOf(NewtonWorld* world, TGLBinaryMesh& mesh) {
     for (TVector3f& v : mesh.Vertices)
         v.x = -v.x;
-    NewtonCollision* hull = ConvexHullOf(mesh);
+    NewtonCollision* hull = ConvexHullOf(world, mesh);
     for (TVector3f& v : mesh.Vertices)
         v.x = -v.x;
     return hull;
@@ -42,13 +41,13 @@ NewtonCollision* MirroredConvexHullOf(TGLBinaryMesh& mesh) {
 
 // A body of the compound of all parts; every collision of the list, the compound included,
 // is given back (the body keeps its own reference).
-NewtonBody* CompoundBody(std::vector<NewtonCollision*>& parts) {
+NewtonBody* CompoundBody(NewtonWorld* world, std::vector<NewtonCollision*>& parts) {
     NewtonCollision* compound =
-        NewtonCreateCompoundCollision(PhysicsWorld, static_cast<int>(parts.size()), parts.data());
+        NewtonCreateCompoundCollision(world, static_cast<int>(parts.size()), parts.data());
     parts.push_back(compound);
-    NewtonBody* body = NewtonCreateBody(PhysicsWorld, compound);
+    NewtonBody* body = NewtonCreateBody(world, compound);
     for (NewtonCollision* collision : parts)
-        NewtonReleaseCollision(PhysicsWorld, collision);
+        NewtonReleaseCollision(world, collision);
     parts.clear();
     return body;
 }
@@ -84,22 +83,19 @@ bool IsTrackMesh(const TGLBinaryMesh& mesh) {
     return NameContains(mesh, "track");
 }
 
-TTrack::~TTrack() {
-    delete Hinge;
-}
-
 TTrackedTank::TTrackedTank() : LeftTrack(std::make_unique<TTrack>()), RightTrack(std::make_unique<TTrack>()) {
     LeftTrack->Other = RightTrack.get();
     RightTrack->Other = LeftTrack.get();
     LeftTrack->Tank = RightTrack->Tank = this;
 }
 
-TTrackedTank::TTrackedTank(const std::string& modelFileName, const TVector3f& position)
-    : ModelFileName_(modelFileName) {
+TTrackedTank::TTrackedTank(NewtonWorld* world, const TMaterialGroups& groups, TVirtualFileSystem& package,
+                           const std::string& modelFileName, const TVector3f& position)
+    : World_(world), Groups_(groups), ModelFileName_(modelFileName) {
     TVector3f p = position;
     Model = std::make_unique<TGLBinaryModel>();
     TMemoryStream stream;
-    PackageFS->ExtractFile(modelFileName, stream); // a missing model reads as an empty file
+    package.ExtractFile(modelFileName, stream); // a missing model reads as an empty file
     Model->LoadFromStream(stream, ModelScale, modelFileName);
 
     BuildHull(p.y, position);
@@ -128,19 +124,19 @@ void TTrackedTank::BuildHull(float& startY, const TVector3f& position) {
     std::vector<NewtonCollision*> parts;
     for (const TGLBinaryMesh& mesh : Model->Meshes)
         if (IsHullMesh(mesh))
-            parts.push_back(ConvexHullOf(mesh));
+            parts.push_back(ConvexHullOf(World_, mesh));
     if (parts.empty())
         throw std::runtime_error("Model " + ModelFileName_ +
                                  " has no hull mesh (one without \"turret\", "
                                  "\"track\" or \"wheel\" in its name), so there is no tank to build");
-    HullBody = CompoundBody(parts);
+    HullBody = CompoundBody(World_, parts);
     float low[3], high[3];
     NewtonBodyGetAABB(HullBody, low, high);
     startY = position.y + StartRaiseFactor * (high[1] - low[1]);
     SetMass(HullBody, HullMass);
     const float origin[3] = {0, 0, 0};
     NewtonBodySetCentreOfMass(HullBody, origin);
-    NewtonBodySetMaterialGroupID(HullBody, TankMaterialGroup);
+    NewtonBodySetMaterialGroupID(HullBody, Groups_.Tank);
     NewtonBodySetAutoSleep(HullBody, 0);
     HullStartMatrix = StartMatrixAt({position.x, startY, position.z});
     NewtonBodySetMatrix(HullBody, HullStartMatrix.data());
@@ -150,69 +146,72 @@ void TTrackedTank::BuildTurret(const TVector3f& position) {
     std::vector<NewtonCollision*> parts;
     for (TGLBinaryMesh& mesh : Model->Meshes)
         if (IsTurretMesh(mesh))
-            parts.push_back(MirroredConvexHullOf(mesh));
+            parts.push_back(MirroredConvexHullOf(World_, mesh));
     if (parts.empty())
         throw std::runtime_error("Model " + ModelFileName_ +
                                  " has no turret mesh (one with \"turret\" in its name), so there is no "
                                  "tank to build");
-    TurretBody = CompoundBody(parts);
+    TurretBody = CompoundBody(World_, parts);
     SetMass(TurretBody, TurretMass);
     const float origin[3] = {0, 0, 0};
     NewtonBodySetCentreOfMass(TurretBody, origin);
-    NewtonBodySetMaterialGroupID(TurretBody, TankMaterialGroup);
+    NewtonBodySetMaterialGroupID(TurretBody, Groups_.Tank);
     NewtonBodySetAutoSleep(TurretBody, 0);
     TurretStartMatrix = StartMatrixAt(position);
     NewtonBodySetMatrix(TurretBody, TurretStartMatrix.data());
-    TurretJoint = new TJointTankTurrent(position, {0.0f, 1.0f, 0.0f}, TurretBody, HullBody);
+    TurretJoint =
+        std::make_unique<TJointTankTurrent>(position, TVector3f{0.0f, 1.0f, 0.0f}, TurretBody, HullBody);
 }
 
 void TTrackedTank::BuildTrack(TTrack& track, const char* meshName, const TVector3f& position) {
     track.Mesh = &Model->GetMeshByName(meshName);
     track.Tank = this;
-    NewtonCollision* hull = ConvexHullOf(*track.Mesh);
-    track.Body = NewtonCreateBody(PhysicsWorld, hull);
+    NewtonCollision* hull = ConvexHullOf(World_, *track.Mesh);
+    track.Body = NewtonCreateBody(World_, hull);
     SetMass(track.Body, TrackMass);
     NewtonBodySetAutoSleep(track.Body, 0);
     NewtonBodySetFreezeState(track.Body, 0);
     track.StartMatrix = StartMatrixAt(position);
     NewtonBodySetMatrix(track.Body, track.StartMatrix.data());
     NewtonBodySetContinuousCollisionMode(track.Body, 1);
-    NewtonReleaseCollision(PhysicsWorld, hull);
+    NewtonReleaseCollision(World_, hull);
 
-    track.MaterialGroup = NewtonMaterialCreateGroupID(PhysicsWorld);
-    NewtonMaterialSetDefaultFriction(PhysicsWorld, track.MaterialGroup, DefaultMaterialGroup,
-                                     TrackStaticFriction, TrackKineticFriction);
-    NewtonMaterialSetContinuousCollisionMode(PhysicsWorld, track.MaterialGroup, DefaultMaterialGroup, 1);
+    track.MaterialGroup = NewtonMaterialCreateGroupID(World_);
+    NewtonMaterialSetDefaultFriction(World_, track.MaterialGroup, Groups_.Default, TrackStaticFriction,
+                                     TrackKineticFriction);
+    NewtonMaterialSetContinuousCollisionMode(World_, track.MaterialGroup, Groups_.Default, 1);
     NewtonBodySetUserData(track.Body, &track);
     // The hull is the hinge's child: its pitch relative to the track is what the limits bound.
-    track.Hinge = new TNewtonCustomJointHinge(position, {1.0f, 0.0f, 0.0f}, HullBody, track.Body);
+    track.Hinge = std::make_unique<TNewtonCustomJointHinge>(position, TVector3f{1.0f, 0.0f, 0.0f}, HullBody,
+                                                            track.Body);
     track.Hinge->SetLimits(-TrackHingeLimitDegrees, TrackHingeLimitDegrees);
     track.Hinge->EnableLimits(true);
 }
 
 void TTrackedTank::SetUpMaterials() {
     const int left = LeftTrack->MaterialGroup, right = RightTrack->MaterialGroup;
-    NewtonMaterialSetCollisionCallback(PhysicsWorld, left, DefaultMaterialGroup, LeftTrack.get(), nullptr,
+    NewtonMaterialSetCollisionCallback(World_, left, Groups_.Default, LeftTrack.get(), nullptr,
                                        TrackContactCallback, nullptr);
-    NewtonMaterialSetCollisionCallback(PhysicsWorld, right, DefaultMaterialGroup, RightTrack.get(), nullptr,
+    NewtonMaterialSetCollisionCallback(World_, right, Groups_.Default, RightTrack.get(), nullptr,
                                        TrackContactCallback, nullptr);
     // The tracks touch only the ground (and whatever else lies in the default group).
-    NewtonMaterialSetDefaultCollidable(PhysicsWorld, left, left, 0);
-    NewtonMaterialSetDefaultCollidable(PhysicsWorld, right, right, 0);
-    NewtonMaterialSetDefaultCollidable(PhysicsWorld, left, right, 0);
-    NewtonMaterialSetDefaultCollidable(PhysicsWorld, right, left, 0);
-    NewtonMaterialSetDefaultCollidable(PhysicsWorld, TankMaterialGroup, left, 0);
-    NewtonMaterialSetDefaultCollidable(PhysicsWorld, TankMaterialGroup, right, 0);
-    NewtonMaterialSetDefaultCollidable(PhysicsWorld, DefaultMaterialGroup, left, 1);
-    NewtonMaterialSetDefaultCollidable(PhysicsWorld, DefaultMaterialGroup, right, 1);
+    NewtonMaterialSetDefaultCollidable(World_, left, left, 0);
+    NewtonMaterialSetDefaultCollidable(World_, right, right, 0);
+    NewtonMaterialSetDefaultCollidable(World_, left, right, 0);
+    NewtonMaterialSetDefaultCollidable(World_, right, left, 0);
+    NewtonMaterialSetDefaultCollidable(World_, Groups_.Tank, left, 0);
+    NewtonMaterialSetDefaultCollidable(World_, Groups_.Tank, right, 0);
+    NewtonMaterialSetDefaultCollidable(World_, Groups_.Default, left, 1);
+    NewtonMaterialSetDefaultCollidable(World_, Groups_.Default, right, 1);
     for (int group : {left, right}) {
-        NewtonMaterialSetDefaultSoftness(PhysicsWorld, group, DefaultMaterialGroup, TrackSoftness);
-        NewtonMaterialSetDefaultElasticity(PhysicsWorld, group, DefaultMaterialGroup, TrackElasticity);
+        NewtonMaterialSetDefaultSoftness(World_, group, Groups_.Default, TrackSoftness);
+        NewtonMaterialSetDefaultElasticity(World_, group, Groups_.Default, TrackElasticity);
     }
 }
 
 TTrackedTank::~TTrackedTank() {
-    // The tracks free their hinges; bodies and the turret joint stay with the world.
+    // The joints before the model their bodies were built from; the bodies stay with the world.
+    TurretJoint.reset();
     LeftTrack.reset();
     RightTrack.reset();
     Model.reset();

@@ -17,6 +17,7 @@
 #include "physics/JointTankTurrent.h"
 #include "physics/NewtonCustomJoints.h"
 #include "physics/TrackDrive.h"
+#include "physics/World.h"
 #include "platform/physics/Newton.h"
 
 #include <cstdint>
@@ -25,25 +26,28 @@
 #include <vector>
 
 class TTrackedTank;
+class TVirtualFileSystem;
 
 // One track: its body, hinge and drive state. All fields zero after construction.
 class TTrack {
 public:
     TTrack() = default;
-    ~TTrack(); // frees the hinge (and with it the library joint)
     TTrack(const TTrack&) = delete;
     TTrack& operator=(const TTrack&) = delete;
 
-    TTrack* Other = nullptr;                  // the opposite track of the same tank
-    float Speed = 0;                          // commanded: a tangential acceleration (units/s^2) per contact
-    NewtonBody* Body = nullptr;               // user data: this track
-    float MeasuredSpeed = 0;                  // units/s over the ground along the drive direction at the latest
-                                              // ground contact processed; forward positive
-    int MaterialGroup = 0;                    // the track's own group
-    TTrackedTank* Tank = nullptr;             // the owner
-    TGLBinaryMesh* Mesh = nullptr;            // the mesh the body is built from (in the tank's model)
-    TNewtonCustomJointHinge* Hinge = nullptr; // child: the hull, parent: this track's body
-    TMatrix4f StartMatrix{};                  // the body's matrix at creation
+    TTrack* Other = nullptr;       // the opposite track of the same tank
+    float Speed = 0;               // commanded: a tangential acceleration (units/s^2) per contact
+    NewtonBody* Body = nullptr;    // user data: this track
+    // units/s over the ground along the drive direction at the latest ground contact
+    // processed; forward positive
+    float MeasuredSpeed = 0;
+    int MaterialGroup = 0;         // the track's own group
+    TTrackedTank* Tank = nullptr;  // the owner
+    TGLBinaryMesh* Mesh = nullptr; // the mesh the body is built from (in the tank's model)
+    // Child: the hull, parent: this track's body. Freed with the track (and with it the library
+    // joint), so the track must go before the world.
+    std::unique_ptr<TNewtonCustomJointHinge> Hinge;
+    TMatrix4f StartMatrix{}; // the body's matrix at creation
     // units/s^2: the track body's weight per unit of mass. As any body's unless the owner of the
     // tanks makes this the first tank's track, which weighs TrackGravity.
     float Gravity = HullGravity;
@@ -54,14 +58,15 @@ public:
     // An empty tank: both tracks exist (linked, speeds 0), but there is no model, no body and
     // no joint. For tests of what only reads and writes the tank's commands.
     TTrackedTank();
-    // Builds the whole tank from the model `modelFileName` in PackageFS at `position`, raised
-    // by 1.5 times the height of the hull's box. Needs PhysicsWorld, PackageFS,
-    // DefaultMaterialGroup and TankMaterialGroup; no OpenGL context unless the model's
-    // textures are to be loaded (ModelTextureManager). Raises the model reader's error for a malformed model, std::runtime_error for a
-    // model without "track_left" or "track_right", without hull meshes or without turret
-    // meshes; the bodies made so far then stay with the world.
-    TTrackedTank(const std::string& modelFileName, const TVector3f& position);
-    // Frees the tracks with their hinges and the model. The bodies and the turret joint stay
+    // Builds the whole tank in `world` from the model `modelFileName` in `package` at
+    // `position`, raised by 1.5 times the height of the hull's box; the hull and turret go
+    // into groups.Tank, the tracks collide with groups.Default. Needs no OpenGL context (the
+    // model's textures are its drawing's). Raises the model reader's error for a malformed
+    // model, std::runtime_error for a model without "track_left" or "track_right", without
+    // hull meshes or without turret meshes; the bodies made so far then stay with the world.
+    TTrackedTank(NewtonWorld* world, const TMaterialGroups& groups, TVirtualFileSystem& package,
+                 const std::string& modelFileName, const TVector3f& position);
+    // Frees the joints (the tracks' hinges and the turret joint) and the model. The bodies stay
     // with the world, which must outlive the tank.
     ~TTrackedTank();
     TTrackedTank(const TTrackedTank&) = delete;
@@ -86,7 +91,7 @@ public:
     NewtonBody* HullBody = nullptr;
     TMatrix4f HullStartMatrix{};
     NewtonBody* TurretBody = nullptr;
-    TJointTankTurrent* TurretJoint = nullptr; // owned by the world (freed with it)
+    std::unique_ptr<TJointTankTurrent> TurretJoint; // freed with the tank, as the hinges are
     TMatrix4f TurretStartMatrix{};
     std::unique_ptr<TGLBinaryModel> Model;
     std::unique_ptr<TTrack> LeftTrack;  // built from the mesh "track_left" (at +x)
@@ -97,6 +102,8 @@ private:
     void BuildTurret(const TVector3f& position);
     void BuildTrack(TTrack& track, const char* meshName, const TVector3f& position);
     void SetUpMaterials();
+    NewtonWorld* World_ = nullptr;
+    TMaterialGroups Groups_;
     std::string ModelFileName_;
 };
 

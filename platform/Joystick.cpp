@@ -17,6 +17,31 @@ void JoystickQuit() {
     SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
 }
 
+TJoystickLibrary::~TJoystickLibrary() {
+    if (Started_)
+        JoystickQuit();
+}
+
+bool TJoystickLibrary::Start() {
+    if (!Started_)
+        Started_ = JoystickInit();
+    return Started_;
+}
+
+TOpenJoystick::~TOpenJoystick() {
+    JoystickClose(Joystick_);
+}
+
+void TOpenJoystick::Close() {
+    JoystickClose(Joystick_);
+    Joystick_ = nullptr;
+}
+
+void TOpenJoystick::Open(int index) {
+    JoystickClose(Joystick_);
+    Joystick_ = JoystickOpen(index);
+}
+
 int JoystickCount() {
     const int count = SDL_NumJoysticks();
     return count < 0 ? 0 : count;

@@ -20,6 +20,38 @@ constexpr std::uint8_t JoystickHatLeft = 0x08;
 bool JoystickInit();
 void JoystickQuit();
 
+// The subsystem for an owner: started by Start, stopped when the object goes (if it started).
+class TJoystickLibrary {
+public:
+    TJoystickLibrary() = default;
+    ~TJoystickLibrary();
+    TJoystickLibrary(const TJoystickLibrary&) = delete;
+    TJoystickLibrary& operator=(const TJoystickLibrary&) = delete;
+
+    bool Start(); // JoystickInit once; false when it failed
+    bool Started() const { return Started_; }
+
+private:
+    bool Started_ = false;
+};
+
+// One opened joystick for an owner, closed when the object goes. Declare it after the
+// library it was opened from, so it is closed first.
+class TOpenJoystick {
+public:
+    TOpenJoystick() = default;
+    ~TOpenJoystick();
+    TOpenJoystick(const TOpenJoystick&) = delete;
+    TOpenJoystick& operator=(const TOpenJoystick&) = delete;
+
+    void Open(int index); // JoystickOpen; stays empty when there is no such joystick
+    void Close();
+    TJoystick* Get() const { return Joystick_; }
+
+private:
+    TJoystick* Joystick_ = nullptr;
+};
+
 int JoystickCount();
 std::string JoystickName(int index); // in the program's 8-bit code page; empty if none
 

@@ -3,8 +3,6 @@
 
 #include <GL/gl.h>
 
-TFrustum ViewFrustum;
-
 void TFrustum::Update() {
     TMatrix4f projection, modelView;
     glGetFloatv(GL_PROJECTION_MATRIX, projection.data());

@@ -25,6 +25,3 @@ public:
     // distance inside. In TPlaneIndex order; all zero until the first update.
     std::array<TVector4f, 6> Planes{};
 };
-
-// The frame's frustum, updated by the frame loop right after the camera transform.
-extern TFrustum ViewFrustum;

@@ -6,12 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-std::uint32_t OctreeMaxTriangles = 512;
-std::uint32_t OctreeMaxDepth = 0;
-std::uint32_t OctreeDepth = 0;
-float OctreeDrawDistance = 2048.0f;
-TOctree* TerrainOctree = nullptr;
-
 namespace {
 
 // The octants: which side of the centre each holds along x, y and z (+1 the upper side, -1
@@ -25,14 +19,6 @@ constexpr TOctant Octants[8] = {{-1, 1, 1},  {-1, 1, -1},  {1, 1, -1},  {1, 1, 1
 bool OnSide(float value, float center, int side) {
     return side < 0 ? value <= center : value >= center;
 }
-
-// Keeps OctreeDepth right around a child's build, also when the build throws.
-struct TDepthLevel {
-    TDepthLevel() { ++OctreeDepth; }
-    ~TDepthLevel() { --OctreeDepth; }
-    TDepthLevel(const TDepthLevel&) = delete;
-    TDepthLevel& operator=(const TDepthLevel&) = delete;
-};
 
 bool GLIsList(std::uint32_t list) {
     return glIsList(list) == GL_TRUE;
@@ -62,9 +48,18 @@ void GLCall(std::uint32_t list) {
     glCallList(list);
 }
 
+void GLDelete(std::uint32_t list) {
+    glDeleteLists(list, 1);
+}
+
 } // namespace
 
-const TOctreeListCalls GLOctreeLists{GLIsList, GLCompile, GLCall};
+const TOctreeListCalls GLOctreeLists{GLIsList, GLCompile, GLCall, GLDelete};
+
+TOctree::~TOctree() {
+    if (DisplayList != 0 && DeleteList_ != nullptr)
+        DeleteList_(DisplayList);
+}
 
 void TOctree::ComputeBounds(const TTerrainVertices& vertices) {
     if (vertices.empty())
@@ -135,7 +130,9 @@ void TOctree::BuildChild(int k, std::int64_t triangleCount, const TTerrainVertex
     auto child = std::make_unique<TOctree>();
     TOctree& node = *child;
     Children[static_cast<std::size_t>(k)] = std::move(child);
-    TDepthLevel level;
+    node.OctreeMaxTriangles = OctreeMaxTriangles;
+    node.OctreeMaxDepth = OctreeMaxDepth;
+    node.OctreeDepth = OctreeDepth + 1;
     node.Build(gathered.data(), gathered.size(), ChildCenter(k), Width / 2.0f);
 }
 
@@ -146,26 +143,28 @@ void TOctree::StoreLeaf(const TTerrainVertex* vertices, std::size_t count) {
 }
 
 std::int64_t TOctree::Draw(TOctree* node, const TFrustum& frustum, const TVector3f& target,
-                           const TOctreeListCalls& lists) {
+                           const TOctreeListCalls& lists, float drawDistance) {
     if (node == nullptr)
         return 0;
     const float half = node->Width / 2.0f;
     const TVector3f center{node->Center.x, node->Center.y, node->Center.z};
     if (!frustum.IsBoxVisible(center, half, half, half))
         return 0;
-    if (!node->Subdivided && VectorDistance(center, target) > OctreeDrawDistance)
+    if (!node->Subdivided && VectorDistance(center, target) > drawDistance)
         return 0;
     if (node->Subdivided) {
         std::int64_t drawn = 0;
         for (std::unique_ptr<TOctree>& child : node->Children)
-            drawn += Draw(child.get(), frustum, target, lists);
+            drawn += Draw(child.get(), frustum, target, lists, drawDistance);
         return drawn;
     }
     if (lists.IsList(node->DisplayList)) {
         lists.Call(node->DisplayList);
         return node->TriangleCount;
     }
-    if (!node->Vertices.empty())
+    if (!node->Vertices.empty()) {
         node->DisplayList = lists.Compile(*node);
+        node->DeleteList_ = lists.Delete;
+    }
     return 0;
 }

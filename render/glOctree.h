@@ -5,7 +5,7 @@
 // centre is too far from the point the camera looks at.
 //
 // Building needs no OpenGL; drawing reaches the display lists through TOctreeListCalls, so the
-// draw rules can be exercised without a context.
+// draw rules can be exercised without a context. Each leaf owns the list it compiled.
 #pragma once
 
 #include "physics/Terrain.h"
@@ -19,15 +19,8 @@
 
 class TOctree;
 
-// A node with at most this many triangles becomes a leaf.
-extern std::uint32_t OctreeMaxTriangles; // 512
-// A node at this depth becomes a leaf (the root is depth 0). 0 until the loading sequence
-// sets it before building, so a tree built before that is one root leaf.
-extern std::uint32_t OctreeMaxDepth;
-// The depth of the node being built; 0 whenever no build is running.
-extern std::uint32_t OctreeDepth;
 // Leaves whose centre is farther than this from the camera target are not drawn (world units).
-extern float OctreeDrawDistance; // 2048
+constexpr float OctreeDrawDistance = 2048.0f;
 
 // One flag per triangle of a node being split: does the triangle touch an octant?
 using TBoolArray = std::vector<std::uint8_t>;
@@ -38,11 +31,20 @@ struct TOctreeListCalls {
     // Compiles a new list holding the leaf's triangles, without drawing them; returns its name.
     std::uint32_t (*Compile)(const TOctree& leaf);
     void (*Call)(std::uint32_t list);
+    // Frees a leaf's list when the leaf goes; null: the lists are left alone.
+    void (*Delete)(std::uint32_t list) = nullptr;
 };
 extern const TOctreeListCalls GLOctreeLists;
 
 class TOctree {
 public:
+    TOctree() = default;
+    // Frees the leaf's display list through the calls that compiled it (the context must still
+    // be current then); the children go with the node.
+    ~TOctree();
+    TOctree(const TOctree&) = delete;
+    TOctree& operator=(const TOctree&) = delete;
+
     // Centre and width from the mean and spread of the vertices' positions (every triangle
     // corner counts once); an empty list changes nothing.
     void ComputeBounds(const TTerrainVertices& vertices);
@@ -64,10 +66,18 @@ public:
 
     // Draws the subtree rooted at `node` (nothing for null): cubes outside the frustum are
     // skipped with everything below them, and so are leaves whose centre lies farther than
-    // OctreeDrawDistance from `target`. A leaf's first visit compiles its list without drawing
+    // `drawDistance` from `target`. A leaf's first visit compiles its list without drawing
     // it; later visits call the list. Returns the number of triangles drawn.
     static std::int64_t Draw(TOctree* node, const TFrustum& frustum, const TVector3f& target,
-                             const TOctreeListCalls& lists = GLOctreeLists);
+                             const TOctreeListCalls& lists = GLOctreeLists,
+                             float drawDistance = OctreeDrawDistance);
+
+    // The build's limits, set on the root before Build; children take them over.
+    std::uint32_t OctreeMaxTriangles = 512; // a node with at most this many triangles becomes a leaf
+    // A node at this depth becomes a leaf (the root is depth 0). 0 until the loading sequence
+    // sets it before building, so a tree built before that is one root leaf.
+    std::uint32_t OctreeMaxDepth = 0;
+    std::uint32_t OctreeDepth = 0; // this node's depth: 0 for the root
 
     bool Subdivided = false;                          // an inner node: children and no triangles of its own
     float Width = 0.0f;                               // edge length of the node's cube
@@ -76,8 +86,7 @@ public:
     std::array<std::unique_ptr<TOctree>, 8> Children; // empty where an octant holds no triangle
     TTerrainVertices Vertices;                        // a leaf's triangles, in the order of the source list
     std::uint32_t DisplayList = 0;                    // the leaf's compiled list; 0 until first drawn
-};
 
-// The terrain's octree, built by the loading sequence after the terrain and freed first at
-// shutdown. Its leaf lists are not deleted: they live as long as the rendering context.
-extern TOctree* TerrainOctree;
+private:
+    void (*DeleteList_)(std::uint32_t list) = nullptr; // how DisplayList is freed
+};

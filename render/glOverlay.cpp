@@ -1,7 +1,7 @@
 // The overlay: text lines, track gauges and logo in a 640 x 480 orthographic projection.
 #include "render/glOverlay.h"
 
-#include "assets/glTextureManager.h"
+#include "render/glTextureManager.h"
 
 #include <GL/gl.h>
 

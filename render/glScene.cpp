@@ -1,17 +1,13 @@
 // The sky pass and the scene pass (see glScene.h).
 #include "render/glScene.h"
 
-#include "app/ShellState.h"
-#include "assets/glTextureManager.h"
 #include "physics/Terrain.h"
 #include "render/glFrustum.h"
 #include "render/glOctree.h"
+#include "render/glTextureManager.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
-
-std::uint32_t SkySphereList = 0;
-std::int64_t TerrainTrianglesDrawn = 0;
 
 namespace {
 
@@ -31,15 +27,15 @@ constexpr int SkySlices = 16, SkyStacks = 16;
 
 } // namespace
 
-void BuildSkySphereList() {
+TGLDisplayList BuildSkySphereList(TTextureManager& textures) {
     // The list keeps the sphere's geometry, so the quadric goes once the list is compiled.
     GLUquadric* quadric = gluNewQuadric();
     gluQuadricTexture(quadric, GL_TRUE);
-    SkySphereList = glGenLists(1);
-    glNewList(SkySphereList, GL_COMPILE);
+    TGLDisplayList list(glGenLists(1));
+    glNewList(list.Name(), GL_COMPILE);
     glCullFace(GL_FRONT); // seen from inside
     glDisable(GL_LIGHTING);
-    TextureManager->BindTexture("skysphere", GL_TEXTURE0);
+    textures.BindTexture("skysphere", GL_TEXTURE0);
     glDepthMask(GL_FALSE);
     glColor3f(1.0f, 1.0f, 1.0f);
     glRotatef(-90.0f, 1.0f, 0.0f, 0.0f); // the sphere's poles on the world's y axis
@@ -49,20 +45,22 @@ void BuildSkySphereList() {
     glCullFace(GL_BACK);
     glEndList();
     gluDeleteQuadric(quadric);
+    return list;
 }
 
-void RenderSky(const TVector3f& cameraRotation) {
+void RenderSky(const TGLDisplayList& skySphereList, const TVector3f& cameraRotation) {
     glPushMatrix();
     glRotatef(cameraRotation.x, 1.0f, 0.0f, 0.0f);
     glRotatef(cameraRotation.y, 0.0f, 1.0f, 0.0f);
     glRotatef(cameraRotation.z, 0.0f, 0.0f, 1.0f);
     glDepthMask(GL_FALSE);
-    glCallList(SkySphereList);
+    glCallList(skySphereList.Name());
     glDepthMask(GL_TRUE);
     glPopMatrix();
 }
 
-void RenderScene(bool lit, const std::vector<std::unique_ptr<TTankDrawing>>& tanks) {
+std::int64_t RenderScene(bool lit, const std::vector<std::unique_ptr<TTankDrawing>>& tanks,
+                         const TSceneTerrain& terrain) {
     // Light and material. GL lighting is off when the tanks start to draw; what is set
     // here stays in force for whatever their drawing does with it.
     glLightfv(GL_LIGHT0, GL_AMBIENT, LitAmbient);
@@ -104,17 +102,18 @@ void RenderScene(bool lit, const std::vector<std::unique_ptr<TTankDrawing>>& tan
         glDisable(GL_LIGHTING);
 
     // The terrain body's matrix (the identity), which the octree's boxes are relative to.
-    if (TerrainBody != nullptr) {
+    if (terrain.TerrainBody != nullptr) {
         TMatrix4f matrix;
-        NewtonBodyGetMatrix(TerrainBody, matrix.data());
+        NewtonBodyGetMatrix(terrain.TerrainBody, matrix.data());
         glMultMatrixf(matrix.data());
     }
 
     // Detail texture on unit 1, terrain texture on unit 0 (both modulate the colour),
     // then the octree's visible leaves.
-    TextureManager->BindTexture("detail", GL_TEXTURE1);
-    TextureManager->BindTexture("tankterrain", GL_TEXTURE0);
-    TerrainTrianglesDrawn = TOctree::Draw(TerrainOctree, ViewFrustum, CameraTarget);
+    terrain.Textures.BindTexture("detail", GL_TEXTURE1);
+    terrain.Textures.BindTexture("tankterrain", GL_TEXTURE0);
+    const std::int64_t drawn =
+        TOctree::Draw(terrain.TerrainOctree, terrain.ViewFrustum, terrain.CameraTarget);
 
     // The state the frame relies on afterwards.
     glActiveTexture(GL_TEXTURE1);
@@ -125,4 +124,5 @@ void RenderScene(bool lit, const std::vector<std::unique_ptr<TTankDrawing>>& tan
     glDisable(GL_FOG);
     glEnable(GL_CULL_FACE);
     glColor3f(1.0f, 1.0f, 1.0f);
+    return drawn;
 }

@@ -5,32 +5,42 @@
 #pragma once
 
 #include "base/glMath.h"
+#include "render/glDisplayList.h"
 #include "render/glTankDrawing.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-// The sky sphere's display list; 0 until BuildSkySphereList.
-extern std::uint32_t SkySphereList;
+class TFrustum;
+class TOctree;
+class TTextureManager;
+struct NewtonBody;
 
-// Terrain triangles drawn by the last RenderScene (leaves compiled in that call not counted).
-extern std::int64_t TerrainTrianglesDrawn;
-
-// Compiles SkySphereList: seen from inside (front faces culled), unlit, textured with
-// "skysphere" on unit 0, white, writing no depth; a sphere of radius 10 with 16 slices and 16
-// stacks whose poles lie on the y axis. Needs the texture manager with "skysphere" loaded.
-void BuildSkySphereList();
+// Compiles the sky sphere's list: seen from inside (front faces culled), unlit, textured with
+// "skysphere" of `textures` on unit 0, white, writing no depth; a sphere of radius 10 with 16
+// slices and 16 stacks whose poles lie on the y axis.
+TGLDisplayList BuildSkySphereList(TTextureManager& textures);
 
 // The sky pass, right after the model-view matrix was reset: the sky list turned by the
 // camera's rotations (degrees about x, then y, then z) without any translation, so it stays
 // around the eye; it writes no depth, so everything drawn later covers it. The model-view
 // matrix is unchanged afterwards.
-void RenderSky(const TVector3f& cameraRotation);
+void RenderSky(const TGLDisplayList& skySphereList, const TVector3f& cameraRotation);
 
-// Draws the tanks (in order) and the terrain. Needs the camera transform in the model-view matrix,
-// ViewFrustum updated for it and CameraTarget set for this frame. lit: light and material
-// for the lit pass, fog on the terrain, white; otherwise black light and material, no fog,
-// terrain at grey 0.3. On return the model-view matrix is unchanged, texture unit 0 is
-// active, unit 1 disabled, fog off, back faces culled and the colour white.
-void RenderScene(bool lit, const std::vector<std::unique_ptr<TTankDrawing>>& tanks);
+// What the scene pass draws the terrain with.
+struct TSceneTerrain {
+    TTextureManager& Textures;     // "detail" and "tankterrain"
+    const NewtonBody* TerrainBody; // its matrix places the octree's boxes; null: none applied
+    TOctree* TerrainOctree;        // null: no terrain drawn
+    const TFrustum& ViewFrustum;   // updated for this frame's camera
+    TVector3f CameraTarget;        // the octree's draw distance is measured from it
+};
+
+// Draws the tanks (in order) and the terrain. Needs the camera transform in the model-view
+// matrix. lit: light and material for the lit pass, fog on the terrain, white; otherwise black
+// light and material, no fog, terrain at grey 0.3. On return the model-view matrix is
+// unchanged, texture unit 0 is active, unit 1 disabled, fog off, back faces culled and the
+// colour white. Returns the terrain triangles drawn (leaves compiled in this call not counted).
+std::int64_t RenderScene(bool lit, const std::vector<std::unique_ptr<TTankDrawing>>& tanks,
+                         const TSceneTerrain& terrain);

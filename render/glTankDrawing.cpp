@@ -1,6 +1,8 @@
 // The tracked tank's drawing (see glTankDrawing.h).
 #include "render/glTankDrawing.h"
 
+#include "render/glBinaryModelDrawing.h"
+
 #include <GL/gl.h>
 
 namespace {
@@ -21,7 +23,7 @@ std::uint32_t CompileMeshes(TGLBinaryModel& model, bool (*ofClass)(const TGLBina
     glNewList(list, GL_COMPILE);
     for (TGLBinaryMesh& mesh : model.Meshes)
         if (ofClass(mesh))
-            mesh.Draw();
+            Draw(mesh);
     glEndList();
     return list;
 }
@@ -33,11 +35,6 @@ std::unique_ptr<TShadowVolume> VolumeOf(const TGLBinaryMesh& mesh) {
 }
 
 } // namespace
-
-TGLDisplayList::~TGLDisplayList() {
-    if (Name_ != 0)
-        glDeleteLists(Name_, 1);
-}
 
 TTankDrawing::TTankDrawing(TTrackedTank& tank, const TVector4f& light)
     : Tank(tank), HullList(CompileMeshes(*tank.Model, IsHullMesh)),
@@ -98,7 +95,7 @@ void TTankDrawing::Render() {
 
     for (TGLBinaryMesh& mesh : Tank.Model->Meshes)
         if (IsWheelMesh(mesh) || IsTrackMesh(mesh))
-            mesh.Draw();
+            Draw(mesh);
     glCallList(HullList.Name());
     glPopMatrix();
 

@@ -9,26 +9,12 @@
 
 #include "base/glMath.h"
 #include "physics/TrackedTank.h"
+#include "render/glDisplayList.h"
 #include "render/glShadowVolumes.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-// One display list, deleted with its owner (the context must still be current then).
-class TGLDisplayList {
-public:
-    TGLDisplayList() = default;
-    explicit TGLDisplayList(std::uint32_t name) : Name_(name) {}
-    ~TGLDisplayList();
-    TGLDisplayList(const TGLDisplayList&) = delete;
-    TGLDisplayList& operator=(const TGLDisplayList&) = delete;
-
-    std::uint32_t Name() const { return Name_; }
-
-private:
-    std::uint32_t Name_ = 0;
-};
 
 class TTankDrawing {
 public:
@@ -51,8 +37,8 @@ public:
     void RenderShadowVolumes() const;
 
     TTrackedTank& Tank;
-    TGLDisplayList HullList;   // every hull mesh
-    TGLDisplayList TurretList; // every turret mesh (unmirrored)
+    TGLDisplayList HullList;                                   // every hull mesh
+    TGLDisplayList TurretList;                                 // every turret mesh (unmirrored)
     std::vector<std::unique_ptr<TShadowVolume>> HullShadows;   // one per hull mesh
     std::vector<std::unique_ptr<TShadowVolume>> TurretShadows; // one per turret mesh, mirrored in x
     std::unique_ptr<TShadowVolume> LeftTrackShadow;            // of the track meshes, moved with

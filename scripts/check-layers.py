@@ -9,11 +9,9 @@ bench/ and fuzz/. It reports:
 The table below is the one README.md shows in its folder section; the check fails when the two
 disagree, so the README cannot drift from what is enforced.
 
-  scripts/check-layers.py [SOURCE_DIR] [--at-most includes=N gl=N globals=N steps=N]
+  scripts/check-layers.py [SOURCE_DIR]
 
-Without --at-most every finding fails the check. With it, a category fails only above its
-ceiling, so the check can guard a tree that is still being moved into order: the ceilings come
-down as the findings go and end at 0.
+Every finding fails the check.
 """
 import os
 import re
@@ -102,28 +100,16 @@ def readme_table(root):
 
 
 def main(arguments):
-    root = '.'
-    ceilings = {}
-    rest = list(arguments)
-    while rest:
-        argument = rest.pop(0)
-        if argument == '--at-most':
-            while rest and '=' in rest[0]:
-                key, value = rest.pop(0).split('=', 1)
-                ceilings[key] = int(value)
-        else:
-            root = argument
+    root = arguments[0] if arguments else '.'
     found = findings(root)
     titles = {'includes': 'includes against the layer table', 'gl': 'OpenGL headers in a GL-free folder',
               'globals': 'mutable globals declared in headers', 'steps': 'comments that are numbered steps'}
     failed = False
     for key, rows in found.items():
-        ceiling = ceilings.get(key, 0)
         if rows:
-            print(f'{titles[key]}: {len(rows)}' + (f' (at most {ceiling} allowed)' if ceiling else ''))
+            print(f'{titles[key]}: {len(rows)}')
             for row in rows:
                 print('  ' + row)
-        if len(rows) > ceiling:
             failed = True
     table = readme_table(root)
     expected = {folder: sorted(uses) for folder, uses in LAYERS.items()}

@@ -190,6 +190,10 @@ void NewtonSetSolverModel(const NewtonWorld* world, int model);
 void NewtonSetFrictionModel(const NewtonWorld* world, int model);
 // Advances the world by timestep seconds; does nothing for timestep <= 0 or not finite.
 void NewtonUpdate(const NewtonWorld* world, float timestep);
+// The program's own pointer for the world (null until set); callbacks that get only a body
+// reach it through NewtonBodyGetWorld.
+void NewtonWorldSetUserData(const NewtonWorld* world, void* userData);
+void* NewtonWorldGetUserData(const NewtonWorld* world);
 // Calls the callback for every body in creation order.
 void NewtonWorldForEachBodyDo(const NewtonWorld* world, NewtonBodyIterator callback);
 // Casts the segment p0..p1 against every body; see NewtonWorldRayFilterCallback.

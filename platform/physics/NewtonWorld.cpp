@@ -396,6 +396,16 @@ void NewtonDestroy(const NewtonWorld* handle) {
     delete world;
 }
 
+void NewtonWorldSetUserData(const NewtonWorld* handle, void* userData) {
+    if (TPhysicsWorld* world = CheckWorld(handle, "NewtonWorldSetUserData"))
+        world->UserData = userData;
+}
+
+void* NewtonWorldGetUserData(const NewtonWorld* handle) {
+    TPhysicsWorld* world = CheckWorld(handle, "NewtonWorldGetUserData");
+    return world ? world->UserData : nullptr;
+}
+
 void NewtonSetMinimumFrameRate(const NewtonWorld* handle, float frameRate) {
     TPhysicsWorld* world = CheckWorld(handle, "NewtonSetMinimumFrameRate");
     if (world == nullptr)

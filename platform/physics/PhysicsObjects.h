@@ -286,6 +286,7 @@ struct TPhysicsWorld {
     std::vector<std::unique_ptr<TPhysicsJoint>> Joints; // creation order
     std::vector<std::unique_ptr<TPhysicsCollision>> Collisions;
     TMaterialTable Materials;
+    void* UserData = nullptr; // NewtonWorldSetUserData
     TContactContext Contact;
     std::vector<TContactEntry> ContactEntries; // scratch of ProcessContacts
 

@@ -2,8 +2,8 @@
 // orbit with its cursor wrap, the wheel, the joystick match and the run figures.
 #include "app/Camera.h"
 #include "app/GLForm.h"
+#include "app/PhysicsClock.h"
 #include "app/RunStats.h"
-#include "app/ShellState.h"
 #include "platform/Cursor.h"
 #include "platform/Joystick.h"
 
@@ -36,7 +36,8 @@ TEST(PhysicsClock, OneFrameOwesAtMostAQuarterSecond) {
         float Elapsed;
         int Steps;
     };
-    const TCase cases[] = {{12.0f, 1}, {120.0f, 10}, {250.0f, 21}, {251.0f, 21}, {5000.0f, 21}, {3600000.0f, 21}};
+    const TCase cases[] = {{12.0f, 1},   {120.0f, 10},  {250.0f, 21},
+                           {251.0f, 21}, {5000.0f, 21}, {3600000.0f, 21}};
     for (const TCase& c : cases) {
         float clock = 11.5f;
         OweFrameTime(clock, c.Elapsed);
@@ -49,7 +50,8 @@ TEST(PhysicsClock, TimeInsideAMessageBoxIsNotOwed) {
     // A clock that the "message box" moves on by 5 minutes, across the 32-bit wrap.
     std::uint32_t now = 0xFFFFFF00u;
     std::uint32_t lastFrameTime = now - 20; // the previous frame, 20 ms before the box opened
-    OweNothingWhile(lastFrameTime, [&] { return now; }, [&] { now += 300000; });
+    OweNothingWhile(
+        lastFrameTime, [&] { return now; }, [&] { now += 300000; });
     EXPECT_EQ(now - lastFrameTime, 20u); // the frame owes what it owed before the box
 }
 
@@ -59,15 +61,13 @@ class CameraTest : public ::testing::Test {
 protected:
     void SetUp() override {
         UseScriptedCursor(true);
-        CameraRotation = {45.0f, 45.0f, 0.0f};
-        CameraZoom = -90.0f;
         Move(0, 500, 400); // without the button: only remembered
     }
     void TearDown() override { UseScriptedCursor(false); }
     // Puts the cursor at a screen position and sends the move.
     void Move(TShiftState shift, int x, int y) {
         SetCursorScreenPosition(x, y);
-        CameraMouseMove(shift, Frame);
+        CameraMouseMove(Camera, shift, Frame);
     }
     TScreenPoint Cursor() {
         TScreenPoint point;
@@ -75,6 +75,9 @@ protected:
         return point;
     }
     const TWindowFrame Frame{100, 50, 1024, 768};
+    TCamera Camera; // at its start: rotation (45, 45, 0), zoom -90
+    TVector3f& CameraRotation = Camera.CameraRotation;
+    float& CameraZoom = Camera.CameraZoom;
 };
 
 } // namespace
@@ -127,14 +130,14 @@ TEST_F(CameraTest, CursorWrapsAtTheEdgesWithoutAJump) {
 // The eye stays between 15 and 2000 units from the hull and looks down between 2 and 89
 // degrees: nearer it would pass through the hull, lower under the terrain.
 TEST_F(CameraTest, WheelAndDragStayWithinTheLimits) {
-    CameraMouseWheel(120);
+    CameraMouseWheel(Camera, 120);
     EXPECT_FLOAT_EQ(CameraZoom, -88.8f);
-    CameraMouseWheel(-240);
+    CameraMouseWheel(Camera, -240);
     EXPECT_FLOAT_EQ(CameraZoom, -91.2f);
     for (int notch = 0; notch < 80; ++notch)
-        CameraMouseWheel(120);
+        CameraMouseWheel(Camera, 120);
     EXPECT_FLOAT_EQ(CameraZoom, -15.0f);
-    CameraMouseWheel(-120 * 5000);
+    CameraMouseWheel(Camera, -120 * 5000);
     EXPECT_FLOAT_EQ(CameraZoom, -2000.0f);
 
     Move(ssRight, 500, 400 + 300); // 75 degrees down from 45

@@ -22,7 +22,6 @@ protected:
         // and stops it.
         ASSERT_TRUE(JoystickInit());
         Dialog.SettingsPath = Folder / "settings.dat";
-        Settings = TSettings();
     }
     void TearDown() override {
         while (JoystickCount() > 0)
@@ -54,12 +53,13 @@ protected:
     TScratchFolder Scratch;
     const fs::path& Folder = Scratch.Path;
     TSettingsDialog Dialog;
+    TSettings& Settings = Dialog.Settings; // what the dialog shows and the buttons change
 };
 
 } // namespace
 
 TEST_F(SettingsDialogTest, NoJoystickOffersTheKeyboardAndSavesTheFourByteFile) {
-    DefaultSettings();
+    DefaultSettings(Settings);
     Dialog.FormCreate();
     Dialog.ShowSettingsInDialog();
     EXPECT_EQ(Dialog.ComboBoxInputDevice.Items, std::vector<std::string>{KeyboardDeviceName});
@@ -121,7 +121,7 @@ TEST_F(SettingsDialogTest, KnownGameControllerComesWithItsStickAndShoulderMappin
     Dialog.ChooseInputDevice(2);
     ExpectSelections(1, 3, 4, 5);
 
-    DefaultSettings();
+    DefaultSettings(Settings);
     EXPECT_EQ(Settings.InputDevice, "Vorkatt Test Controller");
     EXPECT_EQ(Settings.TurretLeftButton, 9);
     EXPECT_EQ(Settings.TurretRightButton, 10);
@@ -216,7 +216,8 @@ TEST_F(SettingsDialogTest, FailedWriteKeepsTheDialogOpenWithTheUsersChoices) {
     Settings.InputDevice = "Before";
     Dialog.CheckBoxVideoFullScreen = true;
     Dialog.CheckBoxVideoShadows = false;
-    for (void (TSettingsDialog::*button)() : {&TSettingsDialog::BitBtn1Click, &TSettingsDialog::BitBtn3Click}) {
+    for (void (TSettingsDialog::*button)() :
+         {&TSettingsDialog::BitBtn1Click, &TSettingsDialog::BitBtn3Click}) {
         EXPECT_THROW((Dialog.*button)(), EFileError);
         EXPECT_EQ(Dialog.ModalResult, TModalResult::None);
         EXPECT_EQ(Settings.InputDevice, "Before");

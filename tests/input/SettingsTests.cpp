@@ -22,12 +22,12 @@ protected:
         Folder = fs::temp_directory_path() / ("vorkatt-settings-" + std::to_string(::getpid()));
         fs::create_directories(Folder);
         File = Folder / "settings.dat";
-        Settings = TSettings();
     }
     void TearDown() override { fs::remove_all(Folder); }
     void Store(const Bytes& bytes) { WriteFileReplacing(File, bytes); }
 
     fs::path Folder, File;
+    TSettings Settings; // what the file is read into
 };
 
 const Bytes KeyboardFile = {0x08, 0x09, 0x02, 0x0A};
@@ -45,7 +45,7 @@ TEST_F(SettingsFileTest, ExampleFilesAreWrittenByteForByte) {
 
 TEST_F(SettingsFileTest, ExampleFilesReadBack) {
     Store(PadFile);
-    ReadSettingsFile(File);
+    ReadSettingsFile(Settings, File);
     EXPECT_EQ(Settings.InputDevice, "Pad");
     EXPECT_TRUE(Settings.FullScreen);
     EXPECT_TRUE(Settings.Shadows);
@@ -56,7 +56,7 @@ TEST_F(SettingsFileTest, ExampleFilesReadBack) {
 
     // A keyboard file after a joystick file keeps the joystick's mapping.
     Store(KeyboardFile);
-    ReadSettingsFile(File);
+    ReadSettingsFile(Settings, File);
     EXPECT_EQ(Settings.InputDevice, KeyboardDeviceName);
     EXPECT_FALSE(Settings.FullScreen);
     EXPECT_EQ(Settings.TrackRightAxis, 3);
@@ -68,7 +68,7 @@ TEST_F(SettingsFileTest, ReadingRules) {
     // bytes after the record are ignored.
     Store({0x01, 0x09, 0x02, 0x0C, 0x06, 0x01, 'J', 0x02, 0xFF, 0x02, 0x00, 0x03, 0x00, 0x01, 0x02, 0x02,
            0xAA});
-    ReadSettingsFile(File);
+    ReadSettingsFile(Settings, File);
     EXPECT_FALSE(Settings.FullScreen);
     EXPECT_EQ(Settings.InputDevice, "J");
     EXPECT_EQ(Settings.TrackLeftAxis, -1);
@@ -82,7 +82,7 @@ TEST_F(SettingsFileTest, LongAndNonAsciiNamesRoundTrip) {
         EXPECT_EQ(bytes[3], 0x0B);
         EXPECT_EQ(bytes[4], name.size() == 256 ? 0x0C : 0x14);
         Settings = TSettings();
-        ReadSettingsFile(File);
+        ReadSettingsFile(Settings, File);
         EXPECT_EQ(Settings.InputDevice, name);
         EXPECT_EQ(Settings.TrackLeftAxis, -1);
         EXPECT_EQ(Settings.TurretRightButton, -1);
@@ -94,7 +94,7 @@ TEST_F(SettingsFileTest, LongAndNonAsciiNamesRoundTrip) {
 TEST_F(SettingsFileTest, ReadErrorNamesTheFileAndOffsetAndKeepsEarlierFields) {
     Store({0x09, 0x09, 0x02, 0x0B, 0x06, 0x03, 'P', 'a', 'd', 0x02, 0x01, 0x06});
     try {
-        ReadSettingsFile(File);
+        ReadSettingsFile(Settings, File);
         FAIL() << "no read error";
     } catch (const ETaggedReadError& error) {
         EXPECT_EQ(error.Offset, 11u);
@@ -104,27 +104,25 @@ TEST_F(SettingsFileTest, ReadErrorNamesTheFileAndOffsetAndKeepsEarlierFields) {
     EXPECT_EQ(Settings.TrackLeftAxis, 1);
 
     Store({0x09, 0x09});
-    EXPECT_THROW(ReadSettingsFile(File), ETaggedReadError);
+    EXPECT_THROW(ReadSettingsFile(Settings, File), ETaggedReadError);
     fs::remove(File);
-    EXPECT_THROW(ReadSettingsFile(File), ETaggedReadError);
+    EXPECT_THROW(ReadSettingsFile(Settings, File), ETaggedReadError);
 }
 
 // Keeps the joystick subsystem (and so the virtual devices) alive across DefaultSettings,
 // which starts and stops it itself.
 class DefaultSettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(JoystickInit());
-        Settings = TSettings();
-    }
+    void SetUp() override { ASSERT_TRUE(JoystickInit()); }
     void TearDown() override { JoystickQuit(); }
+    TSettings Settings;
 };
 
 TEST_F(DefaultSettingsTest, NoJoystickSelectsTheKeyboardAndKeepsTheMapping) {
     ASSERT_EQ(JoystickCount(), 0);
     Settings.TrackLeftAxis = 6;
     Settings.FullScreen = true;
-    DefaultSettings();
+    DefaultSettings(Settings);
     EXPECT_EQ(Settings.InputDevice, KeyboardDeviceName);
     EXPECT_EQ(Settings.TrackLeftAxis, 6);
     EXPECT_FALSE(Settings.FullScreen);
@@ -134,7 +132,7 @@ TEST_F(DefaultSettingsTest, NoJoystickSelectsTheKeyboardAndKeepsTheMapping) {
 TEST_F(DefaultSettingsTest, FirstJoystickWithAxesOneThreeAndButtonsFourFive) {
     const int index = JoystickAttachVirtual("Vorkatt Test Pad", 4, 12, 1);
     ASSERT_GE(index, 0);
-    DefaultSettings();
+    DefaultSettings(Settings);
     EXPECT_EQ(Settings.InputDevice, "Vorkatt Test Pad");
     EXPECT_EQ(Settings.TrackLeftAxis, 1);
     EXPECT_EQ(Settings.TrackRightAxis, 3);

@@ -8,7 +8,6 @@
 //
 // VORKATT_RECORD_GOLDEN=1 writes the file instead of comparing.
 #include "app/Picking.h"
-#include "app/ShellState.h"
 #include "input/ControlInput.h"
 #include "physics/TrackedTank.h"
 
@@ -27,7 +26,7 @@
 namespace {
 
 constexpr float KeySpeed = TrackKeyCommand * TrackSpeedPerCommand; // a held track key
-constexpr float FrameHundredths = 1.2f;                             // one 12 ms frame, as the controls see it
+constexpr float FrameHundredths = 1.2f;                            // one 12 ms frame, as the controls see it
 
 const char* const GoldenFile = VORKATT_FIXTURE_DIR "/tank-golden-drive.txt";
 
@@ -78,8 +77,8 @@ protected:
             row(std::string(name) + ".velocity", &velocity.x, 3);
             row(std::string(name) + ".omega", &omega.x, 3);
         }
-        const float tracks[] = {Tank->LeftTrack->Speed, Tank->RightTrack->Speed, Tank->LeftTrack->MeasuredSpeed,
-                                Tank->RightTrack->MeasuredSpeed};
+        const float tracks[] = {Tank->LeftTrack->Speed, Tank->RightTrack->Speed,
+                                Tank->LeftTrack->MeasuredSpeed, Tank->RightTrack->MeasuredSpeed};
         row("tracks.speed_measured", tracks, 4);
         const float turret[] = {Tank->TurretJoint->CurrentAngle, Tank->TurretJoint->TargetAngle};
         row("turret.current_target", turret, 2);
@@ -108,14 +107,15 @@ TEST_F(TankGoldenDrive, EveryPhaseEndsBitForBitAsRecorded) {
     // Grab the tank from straight above (the ray meets the turret first), pull it toward a
     // point 100 units above the grab point for 1.2 s, then let go.
     const TVector3f top = TPhysicsTestWorld::Position(Tank->TurretBody);
-    PickBody({top.x, top.y + 100.0f, top.z}, {top.x, top.y - 100.0f, top.z});
-    ASSERT_EQ(PickedBody, Tank->TurretBody);
+    TPicking picking;
+    PickBody(picking, Physics.World, {top.x, top.y + 100.0f, top.z}, {top.x, top.y - 100.0f, top.z});
+    ASSERT_EQ(picking.PickedBody, Tank->TurretBody);
     for (int i = 0; i < 100; ++i) {
-        DragPickedBody({top.x, top.y + 200.0f, top.z}, {top.x, top.y, top.z});
+        DragPickedBody(picking, {top.x, top.y + 200.0f, top.z}, {top.x, top.y, top.z});
         Steps(1, {});
     }
     Record("drag");
-    ReleasePickedBody();
+    ReleasePickedBody(picking);
     Steps(150, {});
     Record("drop");
 

@@ -1,29 +1,19 @@
 // The tank test world (see TankTestWorld.h).
 #include "TankTestWorld.h"
 
-#include "app/ShellState.h"
-#include "assets/VirtualFileSystem.h"
 #include "physics/Terrain.h"
 #include "tools/HeightmapGenerator.h"
 #include "tools/ModelWriter.h"
 #include "tools/TankModelGenerator.h"
 
 void TTankTestWorld::SetUp() {
-    GLTestContext::SetUp();
-    PhysicsWorld = Physics.World;
     DefaultMaterialGroup = NewtonMaterialGetDefaultGroupID(Physics.World);
     TankMaterialGroup = NewtonMaterialCreateGroupID(Physics.World);
-    PackageFS = new TVirtualFileSystem();
-    DebugContacts.clear();
 }
 
 void TTankTestWorld::TearDown() {
     Tanks.clear();
-    delete PackageFS;
-    PackageFS = nullptr;
-    PhysicsWorld = nullptr;
-    DebugContacts.clear();
-    GLTestContext::TearDown();
+    Window.reset();
 }
 
 void TTankTestWorld::UseModels(const std::vector<std::pair<std::string, TBytes>>& models) {
@@ -31,7 +21,7 @@ void TTankTestWorld::UseModels(const std::vector<std::pair<std::string, TBytes>>
     for (const auto& [name, bytes] : models)
         entries.push_back({name, ".3df", "", bytes});
     Scratch.Write("models.dat", BuildPackage(entries));
-    PackageFS->OpenPackage(Scratch / "models.dat");
+    Package.OpenPackage(Scratch / "models.dat");
 }
 
 void TTankTestWorld::UseGeneratedTank() {
@@ -39,7 +29,9 @@ void TTankTestWorld::UseGeneratedTank() {
 }
 
 TTrackedTank& TTankTestWorld::AddTank(const std::string& modelFileName, TVector3f position) {
-    Tanks.push_back(std::make_unique<TTrackedTank>(modelFileName, position));
+    Tanks.push_back(std::make_unique<TTrackedTank>(Physics.World,
+                                                   TMaterialGroups{DefaultMaterialGroup, TankMaterialGroup},
+                                                   Package, modelFileName, position));
     TTrackedTank& tank = *Tanks.back();
     // As loading hands them to the first tank: the lighter tracks and the contact markers.
     if (Tanks.size() == 1)
@@ -64,6 +56,10 @@ void TTankTestWorld::AddGeneratedTerrain() {
         return BuildTerrainTriangles(picture);
     }();
     CreateTerrainBody(Physics.World, triangles);
+}
+
+void TTankTestWorld::UseGLContext() {
+    Window = MakeHiddenGLWindow();
 }
 
 const TBytes& GeneratedTankModel() {

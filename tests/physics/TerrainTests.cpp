@@ -4,7 +4,6 @@
 // triangles of every cell).
 #include "physics/Terrain.h"
 
-#include "app/ShellState.h"
 #include "assets/BmpDecoder.h"
 #include "assets/VirtualFileSystem.h"
 #include "support/AssetFiles.h"
@@ -254,29 +253,22 @@ TEST_F(TerrainCollisionTest, BoxesRestOnBothTrianglesOfEveryCell) {
 
 namespace {
 
-// BuildTerrain reads PackageFS and builds into PhysicsWorld: both are set for the test.
+// BuildTerrain from a package of the test's heightmap into the test's world.
 class BuildTerrainTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        PhysicsWorld = Physics.World;
-        PackageFS = new TVirtualFileSystem();
-        TerrainTriangles.clear();
-        TerrainBody = nullptr;
-    }
-    void TearDown() override {
-        delete PackageFS;
-        PackageFS = nullptr;
-        PhysicsWorld = nullptr;
-        TerrainTriangles.clear();
-        TerrainBody = nullptr;
-    }
     void OpenPackage(const TBytes& heightmap) {
         Scratch.Write("test.dat", BuildPackage({{"hm256", ".bmp", "", heightmap}}));
-        PackageFS->OpenPackage(Scratch / "test.dat");
+        Package.OpenPackage(Scratch / "test.dat");
+    }
+    void BuildTerrain(const std::string& fileName) {
+        ::BuildTerrain(Physics.World, Package, fileName, TerrainTriangles, TerrainBody);
     }
 
     TPhysicsTestWorld Physics;
     TScratchFolder Scratch;
+    TVirtualFileSystem Package;
+    TTerrainVertices TerrainTriangles;
+    NewtonBody* TerrainBody = nullptr;
 };
 
 } // namespace

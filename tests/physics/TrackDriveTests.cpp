@@ -3,7 +3,6 @@
 // sign, and the callbacks on the real solver (weight, drive, debug contacts, outlines).
 #include "physics/TrackDrive.h"
 
-#include "app/ShellState.h"
 #include "physics/TrackedTank.h"
 #include "support/PhysicsTestWorld.h"
 
@@ -117,19 +116,12 @@ namespace {
 class TrackCallbacks : public ::testing::Test {
 protected:
     void SetUp() override {
-        PhysicsWorld = Physics.World;
         DefaultMaterialGroup = NewtonMaterialGetDefaultGroupID(Physics.World);
         Tanks.push_back(std::make_unique<TTrackedTank>());
         Tank = Tanks[0].get();
         // What loading hands the first tank.
         Tank->LeftTrack->Gravity = Tank->RightTrack->Gravity = TrackGravity;
         Tank->ContactSink = &DebugContacts;
-        DebugContacts.clear();
-    }
-    void TearDown() override {
-        Tanks.clear();
-        DebugContacts.clear();
-        PhysicsWorld = nullptr;
     }
 
     // A body standing in for a track of the tank: a box with its own material group, user data
@@ -149,6 +141,9 @@ protected:
     }
 
     TPhysicsTestWorld Physics;
+    int DefaultMaterialGroup = 0;
+    std::vector<TDebugContact> DebugContacts; // the first tank's ContactSink
+    std::vector<std::unique_ptr<TTrackedTank>> Tanks;
     TTrackedTank* Tank = nullptr;
 };
 

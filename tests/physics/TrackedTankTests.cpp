@@ -7,7 +7,6 @@
 #include "render/glTankDrawing.h"
 
 #include "TankTestWorld.h"
-#include "app/ShellState.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -110,6 +109,7 @@ TEST_F(TankAssembly, TurretCollisionIsTheMirrorImageInXAndTheMeshStaysAsStored) 
 }
 
 TEST_F(TankAssembly, ShadowVolumesPerMeshClassFollowTheirBodies) {
+    UseGLContext();
     ShadowLight = {0.0f, 25.0f, 0.0f, 0.0f};
     TTrackedTank& tank = Build(SmallTank());
     TTankDrawing drawing(tank, ShadowLight);
@@ -288,6 +288,7 @@ std::vector<std::pair<TVector3f, TVector3f>> FeedbackLines(const std::function<v
 } // namespace
 
 TEST_F(TankAssembly, RenderAnimatesByCommandAndLeavesTheMatrixAndCulling) {
+    UseGLContext();
     TTrackedTank& tank = Build(SmallTank());
     TTankDrawing drawing(tank, ShadowLight);
     TGLBinaryMesh& leftWheel = tank.Model->GetMeshByName("wheel_left");   // Offset.x > 0
@@ -320,6 +321,7 @@ TEST_F(TankAssembly, RenderAnimatesByCommandAndLeavesTheMatrixAndCulling) {
 }
 
 TEST_F(TankAssembly, DebugOutlinesCloseEveryPolygonFromItsLastVertex) {
+    UseGLContext();
     const float triangle[9] = {0, 0, 0, 100, 0, 0, 0, 100, 0};
     const auto lines = FeedbackLines([&] { DebugDrawPolygonCallback(nullptr, 3, triangle, 0); });
     ASSERT_EQ(lines.size(), 3u); // c-a, a-b, b-c

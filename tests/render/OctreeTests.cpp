@@ -16,14 +16,11 @@
 
 namespace {
 
-// Restores the module's settings that tests change.
+// The limits the trees are built and drawn with, as loading sets them; tests change them.
 class OctreeTest : public ::testing::Test {
 protected:
-    void SetUp() override { OctreeMaxDepth = 8; }
-    void TearDown() override {
-        OctreeMaxDepth = 0;
-        OctreeDrawDistance = 2048.0f;
-    }
+    std::uint32_t OctreeMaxDepth = 8;
+    float OctreeDrawDistance = ::OctreeDrawDistance;
 
     // A flat strip of triangles, each 1 x 1 in x and z at height y, side by side along x from x0.
     static TTerrainVertices Strip(int count, float x0 = 0.0f, float y = 0.0f) {
@@ -36,10 +33,11 @@ protected:
         }
         return vertices;
     }
-    static void Build(TOctree& tree, const TTerrainVertices& vertices) {
+    void Build(TOctree& tree, const TTerrainVertices& vertices) {
+        tree.OctreeMaxDepth = OctreeMaxDepth;
         tree.ComputeBounds(vertices);
         tree.Build(vertices.data(), vertices.size(), tree.Center, tree.Width);
-        EXPECT_EQ(OctreeDepth, 0u);
+        EXPECT_EQ(tree.OctreeDepth, 0u);
     }
     static std::vector<const TOctree*> Leaves(const TOctree& node, int depth = 0,
                                               std::vector<int>* depths = nullptr) {
@@ -136,6 +134,7 @@ TEST_F(OctreeTest, TrianglesAreCopiedIntoEveryOctantTheyTouch) {
     vertices.insert(vertices.end(), central.begin(), central.end());
 
     TOctree tree;
+    tree.OctreeMaxDepth = OctreeMaxDepth;
     tree.Build(vertices.data(), vertices.size(), TTerrainVertex{0, 0, 0, 0, 0}, 8.0f);
     ASSERT_TRUE(tree.Subdivided);
     const auto holds = [](const TOctree& node, const TTerrainVertices& triangle) {
@@ -173,6 +172,7 @@ TEST_F(OctreeTest, OctantsWithoutTrianglesHaveNoChild) {
     // 600 flat triangles below the centre: the four upper octants stay empty.
     TOctree tree;
     const TTerrainVertices strip = Strip(600, -300.0f, -1.0f);
+    tree.OctreeMaxDepth = OctreeMaxDepth;
     tree.Build(strip.data(), strip.size(), TTerrainVertex{0, 0, 0, 0, 0}, 1024.0f);
     ASSERT_TRUE(tree.Subdivided);
     for (int k = 0; k < 4; ++k)
@@ -225,6 +225,7 @@ namespace {
 struct TListCounts {
     std::map<std::uint32_t, int> Calls; // by list
     std::vector<const TOctree*> Compiled;
+    std::vector<std::uint32_t> Deleted; // in the order the leaves freed them
 };
 TListCounts Counts;
 
@@ -235,6 +236,7 @@ const TOctreeListCalls CountingLists{
         return static_cast<std::uint32_t>(Counts.Compiled.size());
     },
     [](std::uint32_t list) { ++Counts.Calls[list]; },
+    [](std::uint32_t list) { Counts.Deleted.push_back(list); },
 };
 
 // The cube |x|, |y|, |z| <= 5000 (an orthographic projection, no camera).
@@ -274,7 +276,7 @@ protected:
         Root.Children[7] = std::move(outside);
     }
     std::int64_t Draw(const TVector3f& target = {0, 0, 0}) {
-        return TOctree::Draw(&Root, Frustum, target, CountingLists);
+        return TOctree::Draw(&Root, Frustum, target, CountingLists, OctreeDrawDistance);
     }
 
     TOctree Root;
@@ -329,6 +331,18 @@ TEST_F(OctreeDrawTest, LeavesFartherThanTheDrawDistanceFromTheTargetAreSkipped) 
     Draw({260, 250, 250});
     EXPECT_EQ(Counts.Calls, (std::map<std::uint32_t, int>{{1, 1}}));
     EXPECT_EQ(Counts.Compiled.front(), Root.Children[3].get());
+}
+
+TEST_F(OctreeDrawTest, EachLeafFreesTheListItCompiledWhenItGoes) {
+    Draw();
+    ASSERT_EQ(Counts.Compiled.size(), 2u);
+    EXPECT_TRUE(Counts.Deleted.empty());
+    // A leaf freed alone frees its own list; the rest go with the root, each list once, and a
+    // leaf that never compiled one frees nothing.
+    Root.Children[3].reset();
+    EXPECT_EQ(Counts.Deleted, std::vector<std::uint32_t>{2});
+    Root.Children = {};
+    EXPECT_EQ(Counts.Deleted, (std::vector<std::uint32_t>{2, 1}));
 }
 
 TEST_F(OctreeDrawTest, ACubeOutsideTheFrustumSkipsItsWholeSubtree) {

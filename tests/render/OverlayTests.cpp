@@ -2,9 +2,9 @@
 // frames and logo scale with the window, the text keeps its pixel size).
 #include "render/glOverlay.h"
 
-#include "assets/Textures.h"
-#include "assets/glTextureManager.h"
 #include "platform/BitmapFont.h"
+#include "render/glTextureManager.h"
+#include "render/glTextures.h"
 #include "support/GLOffscreenTarget.h"
 #include "support/GLTestContext.h"
 
@@ -43,8 +43,9 @@ public:
         Textures = std::make_unique<TTextureManager>();
         const std::vector<std::uint8_t> red = {255, 0, 0, 255, 255, 0, 0, 255,
                                                255, 0, 0, 255, 255, 0, 0, 255};
-        Textures->AddTextureByID(CreateTexture(2, 2, GL_RGBA, red.data(), GL_NEAREST, GL_NEAREST, false),
-                                 "newtonlogo");
+        Textures->AddTextureByID(
+            CreateTexture(Textures->LastTexture, 2, 2, GL_RGBA, red.data(), GL_NEAREST, GL_NEAREST, false),
+            "newtonlogo");
     }
 
     void Draw(const TOverlayGauges& gauges, const TOverlayStatus& status = {}) {

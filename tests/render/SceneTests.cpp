@@ -4,11 +4,10 @@
 // the camera alone, writing no depth.
 #include "render/glScene.h"
 
-#include "app/ShellState.h"
-#include "assets/Textures.h"
-#include "assets/glTextureManager.h"
 #include "physics/Terrain.h"
 #include "render/glOctree.h"
+#include "render/glTextureManager.h"
+#include "render/glTextures.h"
 #include "support/GLTestContext.h"
 #include "support/PhysicsTestWorld.h"
 
@@ -24,13 +23,14 @@ constexpr int Size = 64; // the test window's client size
 using TRgb = std::array<int, 3>;
 
 // A texture of one colour, or of two: the picture's lower half `bottom`, its upper half `top`.
-GLuint TwoColourTexture(TRgb bottom, TRgb top) {
+GLuint TwoColourTexture(TLastTexture& lastTexture, TRgb bottom, TRgb top) {
     std::vector<std::uint8_t> pixels;
     for (int row = 0; row < 8; ++row) // bottom row first
         for (int column = 0; column < 8; ++column)
             for (int channel = 0; channel < 3; ++channel)
                 pixels.push_back(static_cast<std::uint8_t>((row < 4 ? bottom : top)[std::size_t(channel)]));
-    const GLuint texture = CreateTexture(8, 8, GL_RGB, pixels.data(), GL_NEAREST, GL_NEAREST, false);
+    const GLuint texture =
+        CreateTexture(lastTexture, 8, 8, GL_RGB, pixels.data(), GL_NEAREST, GL_NEAREST, false);
     // Anisotropic sampling would blend the two halves even with nearest filtering.
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f);
     return texture;
@@ -40,10 +40,12 @@ class SceneTest : public GLTestContext {
 protected:
     void SetUp() override {
         GLTestContext::SetUp();
-        TextureManager = new TTextureManager();
+        TextureManager = std::make_unique<TTextureManager>();
         for (const char* name : {"tankterrain", "detail"})
-            TextureManager->AddTextureByID(TwoColourTexture({255, 255, 255}, {255, 255, 255}), name);
-        TextureManager->AddTextureByID(TwoColourTexture({255, 0, 0}, {0, 0, 255}), "skysphere");
+            TextureManager->AddTextureByID(
+                TwoColourTexture(TextureManager->LastTexture, {255, 255, 255}, {255, 255, 255}), name);
+        TextureManager->AddTextureByID(
+            TwoColourTexture(TextureManager->LastTexture, {255, 0, 0}, {0, 0, 255}), "skysphere");
 
         // A flat terrain at y = -150 from -640 to 630 in x and z.
         TDecodedImage black;
@@ -51,8 +53,8 @@ protected:
         black.Pixels.assign(128u * 128u * 3u, 0);
         TerrainTriangles = BuildTerrainTriangles(black);
         TerrainBody = CreateTerrainBody(Physics.World, TerrainTriangles);
-        TerrainOctree = new TOctree();
-        OctreeMaxDepth = 8;
+        TerrainOctree = std::make_unique<TOctree>();
+        TerrainOctree->OctreeMaxDepth = 8;
         TerrainOctree->ComputeBounds(TerrainTriangles);
         TerrainOctree->Build(TerrainTriangles.data(), TerrainTriangles.size(), TerrainOctree->Center,
                              TerrainOctree->Width);
@@ -65,13 +67,10 @@ protected:
         glEnable(GL_COLOR_MATERIAL);
     }
     void TearDown() override {
-        delete TerrainOctree;
-        TerrainOctree = nullptr;
-        TerrainTriangles.clear();
-        TerrainBody = nullptr;
-        delete TextureManager;
-        TextureManager = nullptr;
-        OctreeMaxDepth = 0;
+        // Their lists and textures go while the context is current.
+        SkySphereList = TGLDisplayList();
+        TerrainOctree.reset();
+        TextureManager.reset();
         GLTestContext::TearDown();
     }
 
@@ -119,7 +118,22 @@ protected:
                 << what << ": (" << actual[0] << ", " << actual[1] << ", " << actual[2] << ")";
     }
 
+    // The scene pass over this fixture's terrain; keeps the count of triangles drawn.
+    void RenderScene(bool lit, const std::vector<std::unique_ptr<TTankDrawing>>& tanks) {
+        TerrainTrianglesDrawn = ::RenderScene(
+            lit, tanks,
+            TSceneTerrain{*TextureManager, TerrainBody, TerrainOctree.get(), ViewFrustum, CameraTarget});
+    }
+
     TPhysicsTestWorld Physics;
+    std::unique_ptr<TTextureManager> TextureManager;
+    TTerrainVertices TerrainTriangles;
+    NewtonBody* TerrainBody = nullptr;
+    std::unique_ptr<TOctree> TerrainOctree;
+    TFrustum ViewFrustum;
+    TVector3f CameraTarget{0.0f, 0.0f, 0.0f};
+    std::int64_t TerrainTrianglesDrawn = 0;
+    TGLDisplayList SkySphereList;
 };
 
 } // namespace
@@ -195,8 +209,8 @@ TEST_F(SceneTest, StateOnReturn) {
 }
 
 TEST_F(SceneTest, SkyTurnsWithTheCameraAloneAndWritesNoDepth) {
-    BuildSkySphereList();
-    ASSERT_NE(SkySphereList, 0u);
+    SkySphereList = BuildSkySphereList(*TextureManager);
+    ASSERT_NE(SkySphereList.Name(), 0u);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluPerspective(60.0, 1.0, 1.0, 4096.0);
@@ -211,7 +225,7 @@ TEST_F(SceneTest, SkyTurnsWithTheCameraAloneAndWritesNoDepth) {
         SCOPED_TRACE(c.Pitch);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glLoadIdentity();
-        RenderSky({c.Pitch, 30.0f, 0.0f});
+        RenderSky(SkySphereList, {c.Pitch, 30.0f, 0.0f});
         std::array<GLfloat, 16> modelView{};
         glGetFloatv(GL_MODELVIEW_MATRIX, modelView.data());
         EXPECT_EQ(modelView, MatrixIdentity());

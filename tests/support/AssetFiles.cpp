@@ -114,6 +114,14 @@ TBytes BuildModel(const std::vector<std::string>& textures, const std::vector<TT
     return writer.Bytes();
 }
 
+TTestMesh Triangle(const std::string& name) {
+    TTestMesh mesh;
+    mesh.Name = name;
+    mesh.Vertices = {{10, 20, 30}, {-10, 0, 5}, {0, -4, 0}};
+    mesh.Faces = {{0, 1, 2}};
+    return mesh;
+}
+
 TTestMesh CubeMesh(const std::string& name, TVector3f low, TVector3f high, bool splitCorners) {
     // Corner k has x from bit 0, y from bit 1, z from bit 2.
     auto corner = [&](int k) -> TVector3f {

@@ -73,6 +73,9 @@ TBytes BuildModel(const std::vector<std::string>& textures, const std::vector<TT
 // as a mesh with per-face normals and texture coordinates stores them.
 TTestMesh CubeMesh(const std::string& name, TVector3f low, TVector3f high, bool splitCorners);
 
+// One triangle (10, 20, 30), (-10, 0, 5), (0, -4, 0) with the default material.
+TTestMesh Triangle(const std::string& name);
+
 // ---- ImageMagick ----
 // Runs `convert <arguments>`; fails the test (ADD_FAILURE) and returns false on an error.
 bool Convert(const std::string& arguments);

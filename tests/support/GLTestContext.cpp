@@ -26,15 +26,20 @@ void KeepGLDriverLoaded() {
 
 } // namespace
 
+std::unique_ptr<TPlatformWindow> MakeHiddenGLWindow() {
+    TWindowOptions options;
+    options.Title = "Vorkatt test";
+    options.Width = 64;
+    options.Height = 64;
+    options.Hidden = true;
+    auto window = std::make_unique<TPlatformWindow>(options);
+    KeepGLDriverLoaded();
+    return window;
+}
+
 void GLTestContext::SetUp() {
     try {
-        TWindowOptions options;
-        options.Title = "Vorkatt test";
-        options.Width = 64;
-        options.Height = 64;
-        options.Hidden = true;
-        Window = std::make_unique<TPlatformWindow>(options);
-        KeepGLDriverLoaded();
+        Window = MakeHiddenGLWindow();
     } catch (const EWindowError& error) {
         FAIL() << "no OpenGL context (GL tests run under Xvfb, see `make test`): " << error.what();
     }

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// A hidden 64 x 64 window with its context made current. Throws EWindowError without a display.
+std::unique_ptr<TPlatformWindow> MakeHiddenGLWindow();
+
 class GLTestContext : public ::testing::Test {
 protected:
     void SetUp() override;

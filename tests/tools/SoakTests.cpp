@@ -89,6 +89,9 @@ TEST_P(SoakScriptInput, DragsOrbitsAndZoomStayUsableAndEveryInputKindOccurs) {
             break;
         case TScriptVerb::Release:
             break;
+        default: // the verbs of recordings: times, joysticks, the close request
+            ADD_FAILURE() << where << ": a soak script is typed input only";
+            break;
         }
         previous = &command;
     }

@@ -133,6 +133,32 @@ TEST(PhysicsWorld, ForEachBodyFollowsCreationOrder) {
         EXPECT_EQ(visited[i], created[i]);
 }
 
+// A force callback is handed only its body: the world's own pointer is how it reaches the
+// program's state, so each world keeps its own, and a step sees what was set last.
+TEST(PhysicsWorld, UserDataIsPerWorldAndReachedFromABodyInsideAStep) {
+    TPhysicsTestWorld first, second;
+    EXPECT_EQ(NewtonWorldGetUserData(first.World), nullptr);
+    int firstTag = 1, secondTag = 2;
+    NewtonWorldSetUserData(first.World, &firstTag);
+    NewtonWorldSetUserData(second.World, &secondTag);
+    EXPECT_EQ(NewtonWorldGetUserData(first.World), &firstTag);
+    EXPECT_EQ(NewtonWorldGetUserData(second.World), &secondTag);
+
+    NewtonBody* body = first.AddBody(first.MakeBox({1, 1, 1}), 1.0f, TranslationMatrix(0, 5, 0));
+    static int seen = 0;
+    seen = 0;
+    NewtonBodySetForceAndTorqueCallback(body, [](const NewtonBody* stepped) {
+        seen = *static_cast<int*>(NewtonWorldGetUserData(NewtonBodyGetWorld(stepped)));
+    });
+    first.Step();
+    EXPECT_EQ(seen, 1);
+    firstTag = 7;
+    first.Step();
+    EXPECT_EQ(seen, 7);
+    NewtonWorldSetUserData(first.World, nullptr);
+    EXPECT_EQ(NewtonWorldGetUserData(first.World), nullptr);
+}
+
 // The final state of a short drive with contacts, joints and callbacks.
 std::vector<float> ReplayFinalState() {
     TPhysicsTestWorld physics;

@@ -3,6 +3,8 @@
 // everything that draws binds them by name. The manager owns and finally deletes them.
 #pragma once
 
+#include "render/glTextures.h"
+
 #include <GL/gl.h>
 
 #include <cstdint>
@@ -61,6 +63,10 @@ public:
     // (1,1) at (x + width, y), (1,0) at (x + width, y + height). Unregistered: nothing.
     void DrawTexture(const std::string& name, float x, float y, float z, float width, float height);
 
+    // What the last load for this manager made: the loaders handed it write it, and the
+    // registrations read it.
+    TLastTexture LastTexture;
+
     // Index i means the same texture in all three; they grow together and never shrink.
     std::vector<GLuint> TextureIDs;
     std::vector<TTextureInfo> TextureInfos;
@@ -70,9 +76,6 @@ private:
     void Register(GLuint textureID, const std::string& name);
     std::unordered_map<std::string, int> Index_; // upper-cased name -> most recent index
 };
-
-// The one instance, created and destroyed by the main window.
-extern TTextureManager* TextureManager;
 
 // True when the context's extension string lists `word` (letter case ignored).
 bool ExtensionSupported(const std::string& word);

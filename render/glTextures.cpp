@@ -1,15 +1,17 @@
 // Texture creation and the file and stream decoders' message boxes.
-#include "assets/Textures.h"
+#include "render/glTextures.h"
 
 #include "assets/BmpDecoder.h"
 #include "assets/DDS.h"
 #include "assets/JpegDecoder.h"
 #include "assets/PngDecoder.h"
 #include "assets/TgaDecoder.h"
-#include "assets/glTextureManager.h"
+#include "assets/VirtualFileSystem.h"
 #include "base/DebugOutput.h"
 #include "base/FileBytes.h"
 #include "platform/MessageBox.h"
+#include "render/glDDSUpload.h"
+#include "render/glTextureManager.h"
 
 #include <GL/glext.h>
 #include <GL/glu.h>
@@ -17,8 +19,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-
-TLastTexture LastTexture;
 
 namespace {
 
@@ -85,21 +85,21 @@ GLenum PixelLayoutFormat(TPixelLayout layout) {
     return GL_RGB;
 }
 
-GLuint CreateTexture(int width, int height, GLenum format, const void* pixels, GLenum magFilter,
-                     GLenum minFilter, bool compress) {
+GLuint CreateTexture(TLastTexture& lastTexture, int width, int height, GLenum format, const void* pixels,
+                     GLenum magFilter, GLenum minFilter, bool compress) {
     glDisable(GL_TEXTURE_1D);
     glDisable(GL_TEXTURE_2D);
     GLuint texture = 0;
     glGenTextures(1, &texture);
 
     if (format == GL_RGBA || format == GL_RGBA8 || format == GL_BGRA)
-        LastTexture.Format = GL_RGBA;
+        lastTexture.Format = GL_RGBA;
     else if (format == GL_RGB || format == GL_RGB8 || format == GL_BGR)
-        LastTexture.Format = GL_RGB;
-    LastTexture.Width = static_cast<std::uint16_t>(std::clamp(width, 0, MaxImageSide));
-    LastTexture.Height = static_cast<std::uint16_t>(std::clamp(height, 0, MaxImageSide));
-    LastTexture.ID = texture;
-    LastTexture.HasAlpha = LastTexture.Format == GL_RGBA;
+        lastTexture.Format = GL_RGB;
+    lastTexture.Width = static_cast<std::uint16_t>(std::clamp(width, 0, MaxImageSide));
+    lastTexture.Height = static_cast<std::uint16_t>(std::clamp(height, 0, MaxImageSide));
+    lastTexture.ID = texture;
+    lastTexture.HasAlpha = lastTexture.Format == GL_RGBA;
 
     TTightUnpack tight;
     if (height > 1) {
@@ -119,7 +119,7 @@ GLuint CreateTexture(int width, int height, GLenum format, const void* pixels, G
             internalFormat = compress ? GL_COMPRESSED_RGBA_ARB : GL_RGBA8;
         if (internalFormat != 0)
             gluBuild2DMipmaps(GL_TEXTURE_2D, internalFormat, width, height, format, GL_UNSIGNED_BYTE, pixels);
-        LastTexture.Target = GL_TEXTURE_2D;
+        lastTexture.Target = GL_TEXTURE_2D;
     } else if (height == 1) {
         glEnable(GL_TEXTURE_1D);
         glBindTexture(GL_TEXTURE_1D, texture);
@@ -127,38 +127,39 @@ GLuint CreateTexture(int width, int height, GLenum format, const void* pixels, G
         glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        LastTexture.Target = GL_TEXTURE_1D;
+        lastTexture.Target = GL_TEXTURE_1D;
     }
     return texture;
 }
 
-GLuint CreateTexture(const TDecodedImage& image, GLenum magFilter, GLenum minFilter, bool compress) {
-    return CreateTexture(image.Width, image.Height, PixelLayoutFormat(image.Layout), image.Pixels.data(),
-                         magFilter, minFilter, compress);
+GLuint CreateTexture(TLastTexture& lastTexture, const TDecodedImage& image, GLenum magFilter,
+                     GLenum minFilter, bool compress) {
+    return CreateTexture(lastTexture, image.Width, image.Height, PixelLayoutFormat(image.Layout),
+                         image.Pixels.data(), magFilter, minFilter, compress);
 }
 
-bool LoadTextureFile(const std::string& fileName, GLuint& texture, bool compress, GLenum magFilter,
-                     GLenum minFilter) {
+bool LoadTextureFile(TLastTexture& lastTexture, const std::string& fileName, GLuint& texture, bool compress,
+                     GLenum magFilter, GLenum minFilter) {
     if (fileName.size() < 4)
         return false;
     std::string ending = fileName.substr(fileName.size() - 4);
     for (char& c : ending)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (ending == ".PNG")
-        return LoadPNGFile(fileName, texture, magFilter, minFilter, compress);
+        return LoadPNGFile(lastTexture, fileName, texture, magFilter, minFilter, compress);
     if (ending == ".DDS")
-        return LoadDDSFile(fileName, texture);
+        return LoadDDSFile(lastTexture, fileName, texture);
     if (ending == ".TGA")
-        return LoadTGAFile(fileName, texture, magFilter, minFilter, compress);
+        return LoadTGAFile(lastTexture, fileName, texture, magFilter, minFilter, compress);
     if (ending == ".JPG")
-        return LoadJPGFile(fileName, texture, magFilter, minFilter, compress);
+        return LoadJPGFile(lastTexture, fileName, texture, magFilter, minFilter, compress);
     if (ending == ".BMP")
-        return LoadBMPFile(fileName, texture, magFilter, minFilter, compress);
+        return LoadBMPFile(lastTexture, fileName, texture, magFilter, minFilter, compress);
     return false;
 }
 
-bool LoadBMPFile(const std::string& fileName, GLuint& texture, GLenum magFilter, GLenum minFilter,
-                 bool compress) {
+bool LoadBMPFile(TLastTexture& lastTexture, const std::string& fileName, GLuint& texture, GLenum magFilter,
+                 GLenum minFilter, bool compress) {
     const std::string caption = "BMP Unit";
     std::vector<std::uint8_t> bytes;
     if (!ReadWholeFile(fileName, bytes)) {
@@ -178,12 +179,12 @@ bool LoadBMPFile(const std::string& fileName, GLuint& texture, GLenum magFilter,
             ShowError(caption, CouldNotLoad("BMP", fileName, error.Detail));
         return false;
     }
-    texture = CreateTexture(image, magFilter, minFilter, compress);
+    texture = CreateTexture(lastTexture, image, magFilter, minFilter, compress);
     return true;
 }
 
-bool LoadJPGFile(const std::string& fileName, GLuint& texture, GLenum magFilter, GLenum minFilter,
-                 bool compress) {
+bool LoadJPGFile(TLastTexture& lastTexture, const std::string& fileName, GLuint& texture, GLenum magFilter,
+                 GLenum minFilter, bool compress) {
     std::vector<std::uint8_t> bytes;
     TDecodedImage image;
     bool decoded = ReadWholeFile(fileName, bytes);
@@ -199,8 +200,8 @@ bool LoadJPGFile(const std::string& fileName, GLuint& texture, GLenum magFilter,
         ShowError("BMP Unit", "Couldn't load JPG - \"" + fileName + "\"");
         return false;
     }
-    texture = CreateTexture(image, magFilter, minFilter, compress);
-    LastTexture.Format = GL_RGB; // the alpha channel is a constant 255: record it as opaque
+    texture = CreateTexture(lastTexture, image, magFilter, minFilter, compress);
+    lastTexture.Format = GL_RGB; // the alpha channel is a constant 255: record it as opaque
     return true;
 }
 
@@ -223,8 +224,8 @@ std::string TgaKindMessage(TImageFault fault, const std::string& what) {
 
 } // namespace
 
-bool LoadTGAFile(const std::string& fileName, GLuint& texture, GLenum magFilter, GLenum minFilter,
-                 bool compress) {
+bool LoadTGAFile(TLastTexture& lastTexture, const std::string& fileName, GLuint& texture, GLenum magFilter,
+                 GLenum minFilter, bool compress) {
     std::error_code ignored;
     if (!std::filesystem::exists(fileName, ignored)) {
         ShowError("TGA Texture", "File not found  - " + fileName);
@@ -245,33 +246,33 @@ bool LoadTGAFile(const std::string& fileName, GLuint& texture, GLenum magFilter,
         ShowError(caption, message.empty() ? "Couldn't read file \"" + fileName + "\"." : message);
         return false;
     }
-    texture = CreateTexture(image, magFilter, minFilter, compress);
-    LastTexture.Format = image.Layout == TPixelLayout::RGBA ? GL_RGBA : GL_RGB;
+    texture = CreateTexture(lastTexture, image, magFilter, minFilter, compress);
+    lastTexture.Format = image.Layout == TPixelLayout::RGBA ? GL_RGBA : GL_RGB;
     return true;
 }
 
-bool LoadPNGFile(const std::string& fileName, GLuint& texture, GLenum magFilter, GLenum minFilter,
-                 bool compress) {
+bool LoadPNGFile(TLastTexture& lastTexture, const std::string& fileName, GLuint& texture, GLenum magFilter,
+                 GLenum minFilter, bool compress) {
     std::vector<std::uint8_t> bytes;
     if (!ReadWholeFile(fileName, bytes)) {
         ShowError("PNG Unit", CouldNotLoad("PNG", fileName, "the file cannot be read"));
         return false;
     }
     TMemoryStream stream(std::move(bytes));
-    return LoadPNGStream(stream, texture, magFilter, minFilter, compress, fileName);
+    return LoadPNGStream(lastTexture, stream, texture, magFilter, minFilter, compress, fileName);
 }
 
-bool LoadJPGStream(TMemoryStream& stream, GLuint& texture, GLenum magFilter, GLenum minFilter, bool compress,
-                   const std::string& sourceName) {
+bool LoadJPGStream(TLastTexture& lastTexture, TMemoryStream& stream, GLuint& texture, GLenum magFilter,
+                   GLenum minFilter, bool compress, const std::string& sourceName) {
     const TDecodedImage image = DecodeJPEG(stream.Current(), stream.Remaining(), sourceName);
     stream.Position = stream.Size();
-    texture = CreateTexture(image, magFilter, minFilter, compress);
-    LastTexture.Format = GL_RGB;
+    texture = CreateTexture(lastTexture, image, magFilter, minFilter, compress);
+    lastTexture.Format = GL_RGB;
     return true;
 }
 
-bool LoadPNGStream(TMemoryStream& stream, GLuint& texture, GLenum magFilter, GLenum minFilter, bool compress,
-                   const std::string& sourceName) {
+bool LoadPNGStream(TLastTexture& lastTexture, TMemoryStream& stream, GLuint& texture, GLenum magFilter,
+                   GLenum minFilter, bool compress, const std::string& sourceName) {
     TDecodedImage image;
     try {
         image = DecodePNG(stream.Current(), stream.Remaining(), sourceName);
@@ -281,12 +282,12 @@ bool LoadPNGStream(TMemoryStream& stream, GLuint& texture, GLenum magFilter, GLe
         return false;
     }
     stream.Position = stream.Size();
-    texture = CreateTexture(image, magFilter, minFilter, compress);
+    texture = CreateTexture(lastTexture, image, magFilter, minFilter, compress);
     return true;
 }
 
-bool LoadTGAStream(TMemoryStream& stream, std::size_t streamSize, GLuint& texture, GLenum magFilter,
-                   GLenum minFilter, bool compress, const std::string& sourceName) {
+bool LoadTGAStream(TLastTexture& lastTexture, TMemoryStream& stream, std::size_t streamSize, GLuint& texture,
+                   GLenum magFilter, GLenum minFilter, bool compress, const std::string& sourceName) {
     TDecodedImage image;
     try {
         image = DecodeTGA(stream.Current(), std::min(stream.Remaining(), streamSize), sourceName);
@@ -299,11 +300,12 @@ bool LoadTGAStream(TMemoryStream& stream, std::size_t streamSize, GLuint& textur
         return false;
     }
     stream.Position = stream.Size();
-    texture = CreateTexture(image, magFilter, minFilter, compress);
+    texture = CreateTexture(lastTexture, image, magFilter, minFilter, compress);
     return true;
 }
 
-bool LoadDDSStream(TMemoryStream& stream, GLuint& texture, const std::string& sourceName) {
+bool LoadDDSStream(TLastTexture& lastTexture, TMemoryStream& stream, GLuint& texture,
+                   const std::string& sourceName) {
     if (stream.Remaining() == 0)
         return false;
     GLuint name = 0;
@@ -326,18 +328,18 @@ bool LoadDDSStream(TMemoryStream& stream, GLuint& texture, const std::string& so
         ShowError("DDS Unit", CouldNotLoad("DDS", sourceName, rejection));
     }
     const bool fits = info.Width <= MaxImageSide && info.Height <= MaxImageSide;
-    LastTexture.Width = fits ? static_cast<std::uint16_t>(info.Width) : 0;
-    LastTexture.Height = fits ? static_cast<std::uint16_t>(info.Height) : 0;
-    LastTexture.Format = info.InternalFormat;
-    LastTexture.ID = name;
-    LastTexture.HasAlpha = info.InternalFormat == GL_COMPRESSED_RGBA_S3TC_DXT1_EXT ||
+    lastTexture.Width = fits ? static_cast<std::uint16_t>(info.Width) : 0;
+    lastTexture.Height = fits ? static_cast<std::uint16_t>(info.Height) : 0;
+    lastTexture.Format = info.InternalFormat;
+    lastTexture.ID = name;
+    lastTexture.HasAlpha = info.InternalFormat == GL_COMPRESSED_RGBA_S3TC_DXT1_EXT ||
                            info.InternalFormat == GL_COMPRESSED_RGBA_S3TC_DXT3_EXT ||
                            info.InternalFormat == GL_COMPRESSED_RGBA_S3TC_DXT5_EXT ||
                            info.InternalFormat == GL_RGBA8 || info.InternalFormat == GL_RGB5_A1;
     return accepted;
 }
 
-bool LoadDDSFile(const std::string& fileName, GLuint& texture) {
+bool LoadDDSFile(TLastTexture& lastTexture, const std::string& fileName, GLuint& texture) {
     std::error_code ignored;
     if (!std::filesystem::exists(fileName, ignored))
         return false;
@@ -352,10 +354,46 @@ bool LoadDDSFile(const std::string& fileName, GLuint& texture) {
     }
     TMemoryStream stream(std::move(bytes));
     try {
-        return LoadDDSStream(stream, texture, fileName);
+        return LoadDDSStream(lastTexture, stream, texture, fileName);
     } catch (const EImageError& error) {
         DebugOutput(error.what());
         ShowError("DDS Unit", CouldNotLoad("DDS", fileName, error.Detail));
         return false;
     }
+}
+
+bool LoadTexture(TVirtualFileSystem& package, const std::string& name, TTextureManager& manager,
+                 bool compress) {
+    std::string fileName = name;
+    if (FileExtension(fileName).empty())
+        for (const char* extension : {".png", ".dds", ".jpg", ".tga"})
+            if (package.HasFile(fileName + extension)) {
+                fileName += extension;
+                break;
+            }
+    const std::string baseName = TextureBaseName(fileName);
+    if (baseName.empty())
+        return false;
+    if (FileOnDisk(fileName)) {
+        manager.AddTexture(fileName, baseName, compress);
+        return true;
+    }
+    TMemoryStream stream;
+    if (!package.ExtractFile(fileName, stream))
+        return false;
+    const std::string extension = FileExtension(fileName);
+    GLuint texture = 0; // stays 0 when no decoder takes the extension
+    if (extension == ".dds")
+        LoadDDSStream(manager.LastTexture, stream, texture, fileName);
+    else if (extension == ".png")
+        LoadPNGStream(manager.LastTexture, stream, texture, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, compress,
+                      fileName);
+    else if (extension == ".tga")
+        LoadTGAStream(manager.LastTexture, stream, stream.Size(), texture, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR,
+                      compress, fileName);
+    else if (extension == ".jpg")
+        LoadJPGStream(manager.LastTexture, stream, texture, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, compress,
+                      fileName);
+    manager.AddTextureByID(texture, baseName);
+    return true;
 }

@@ -2,7 +2,8 @@
 // read back against libsquish's decompression, uncompressed kinds against their source
 // pixels, ImageMagick-written files, and rejected or short files.
 #include "assets/DDS.h"
-#include "assets/Textures.h"
+#include "render/glDDSUpload.h"
+#include "render/glTextures.h"
 
 #include "support/AssetFiles.h"
 #include "support/GLTestContext.h"
@@ -170,11 +171,12 @@ TEST(DdsParse, RejectedAndShortFiles) {
 
 class DdsUpload : public GLTestContext {
 protected:
+    TLastTexture LastTexture; // what the decoder describes its texture in
     // Loads the file through the stream decoder into a new texture, left bound to GL_TEXTURE_2D.
     GLuint Load(const TBytes& file, bool expectAccepted = true) {
         TMemoryStream stream(file);
         GLuint texture = 0;
-        EXPECT_EQ(LoadDDSStream(stream, texture, "test.dds"), expectAccepted);
+        EXPECT_EQ(LoadDDSStream(LastTexture, stream, texture, "test.dds"), expectAccepted);
         EXPECT_NE(texture, 0u);
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         return texture;
@@ -372,10 +374,10 @@ TEST_F(DdsUpload, RejectedFileGivesAnEmptyTextureAndAMessage) {
     // Data cut short is a read error; an empty stream is no texture at all.
     TMemoryStream shortStream(DdsFile(8, 8, Dxt1, 1, TBytes(10)));
     GLuint unused = 0;
-    EXPECT_THROW(LoadDDSStream(shortStream, unused), EImageError);
+    EXPECT_THROW(LoadDDSStream(LastTexture, shortStream, unused), EImageError);
     TMemoryStream empty;
-    EXPECT_FALSE(LoadDDSStream(empty, unused));
-    EXPECT_FALSE(LoadDDSFile("no-such-file.dds", unused));
+    EXPECT_FALSE(LoadDDSStream(LastTexture, empty, unused));
+    EXPECT_FALSE(LoadDDSFile(LastTexture, "no-such-file.dds", unused));
 }
 
 TEST_F(DdsUpload, VolumeGoesToTheThreeDimensionalTarget) {

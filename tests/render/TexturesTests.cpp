@@ -1,6 +1,6 @@
 // Texture creation read back from Mesa, the file decoders chosen by name, and every message
 // box of the file and stream decoders.
-#include "assets/Textures.h"
+#include "render/glTextures.h"
 
 #include "assets/TgaDecoder.h"
 #include "support/AssetFiles.h"
@@ -13,6 +13,7 @@ namespace {
 
 class TexturesTest : public GLTestContext {
 protected:
+    TLastTexture LastTexture; // what the routines under test describe their textures in
     static GLint Level(GLenum target, int level, GLenum name) {
         GLint value = 0;
         glGetTexLevelParameteriv(target, level, name, &value);
@@ -44,7 +45,8 @@ template <typename TCall> std::string MessagesOf(TCall call) {
 TEST_F(TexturesTest, CreateTextureUploadsTightRowsWithMipmaps) {
     // 2 x 2 RGB: 6-byte rows, which the default unpack alignment of 4 would misread.
     const TBytes rgb = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
-    const GLuint texture = CreateTexture(2, 2, GL_RGB, rgb.data(), GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, false);
+    const GLuint texture =
+        CreateTexture(LastTexture, 2, 2, GL_RGB, rgb.data(), GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, false);
     EXPECT_EQ(LastTexture.ID, texture);
     EXPECT_EQ(LastTexture.Format, static_cast<GLenum>(GL_RGB));
     EXPECT_EQ(LastTexture.Target, static_cast<GLenum>(GL_TEXTURE_2D));
@@ -63,19 +65,19 @@ TEST_F(TexturesTest, CreateTextureUploadsTightRowsWithMipmaps) {
 
     // B, G, R, A in, R, G, B, A stored; recorded as GL_RGBA.
     const TBytes bgra = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-    CreateTexture(2, 2, GL_BGRA, bgra.data(), GL_LINEAR, GL_LINEAR, false);
+    CreateTexture(LastTexture, 2, 2, GL_BGRA, bgra.data(), GL_LINEAR, GL_LINEAR, false);
     EXPECT_EQ(LastTexture.Format, static_cast<GLenum>(GL_RGBA));
     EXPECT_TRUE(LastTexture.HasAlpha);
     EXPECT_EQ(Read(GL_TEXTURE_2D, 0, GL_RGBA, 4),
               (TBytes{3, 2, 1, 4, 7, 6, 5, 8, 11, 10, 9, 12, 15, 14, 13, 16}));
 
     // Compression asked for: a compressed internal format.
-    CreateTexture(2, 2, GL_RGBA, bgra.data(), GL_LINEAR, GL_LINEAR, true);
+    CreateTexture(LastTexture, 2, 2, GL_RGBA, bgra.data(), GL_LINEAR, GL_LINEAR, true);
     EXPECT_EQ(Level(GL_TEXTURE_2D, 0, GL_TEXTURE_COMPRESSED), GL_TRUE);
 
     // Sides that are not powers of two are rescaled by GLU.
     const TBytes odd(5 * 3 * 3, 128);
-    CreateTexture(5, 3, GL_RGB, odd.data(), GL_LINEAR, GL_LINEAR, false);
+    CreateTexture(LastTexture, 5, 3, GL_RGB, odd.data(), GL_LINEAR, GL_LINEAR, false);
     const GLint width = Level(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH),
                 height = Level(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT);
     EXPECT_EQ(width & (width - 1), 0);
@@ -86,7 +88,7 @@ TEST_F(TexturesTest, CreateTextureUploadsTightRowsWithMipmaps) {
 
 TEST_F(TexturesTest, OnePixelHighIsOneDimensionalAndZeroHighIsEmpty) {
     const TBytes rgb = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-    CreateTexture(4, 1, GL_RGB, rgb.data(), GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, false);
+    CreateTexture(LastTexture, 4, 1, GL_RGB, rgb.data(), GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, false);
     EXPECT_EQ(LastTexture.Target, static_cast<GLenum>(GL_TEXTURE_1D));
     EXPECT_EQ(Read(GL_TEXTURE_1D, 0, GL_RGB, 3), rgb);
     EXPECT_EQ(Parameter(GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER), GL_NEAREST);
@@ -95,11 +97,11 @@ TEST_F(TexturesTest, OnePixelHighIsOneDimensionalAndZeroHighIsEmpty) {
 
     // B, G, R, A is no internal format: the 1D texture holds no image.
     const TBytes bgra(16, 7);
-    CreateTexture(4, 1, GL_BGRA, bgra.data(), GL_LINEAR, GL_LINEAR, false);
+    CreateTexture(LastTexture, 4, 1, GL_BGRA, bgra.data(), GL_LINEAR, GL_LINEAR, false);
     EXPECT_EQ(Level(GL_TEXTURE_1D, 0, GL_TEXTURE_WIDTH), 0);
     glGetError();
 
-    const GLuint empty = CreateTexture(4, 0, GL_RGB, nullptr, GL_LINEAR, GL_LINEAR, false);
+    const GLuint empty = CreateTexture(LastTexture, 4, 0, GL_RGB, nullptr, GL_LINEAR, GL_LINEAR, false);
     EXPECT_NE(empty, 0u);
     EXPECT_EQ(LastTexture.ID, empty);
 }
@@ -111,7 +113,8 @@ TEST_F(TexturesTest, FileDecoderIsChosenByTheLastFourCharacters) {
         std::filesystem::copy_file("a.jpg", name);
     for (const char* name : {"a.jpg", "b.JPG", "c.Jpg"}) {
         GLuint texture = 0;
-        EXPECT_TRUE(LoadTextureFile(name, texture, false, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR)) << name;
+        EXPECT_TRUE(LoadTextureFile(LastTexture, name, texture, false, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR))
+            << name;
         EXPECT_NE(texture, 0u);
         // JPEG textures are opaque and recorded as GL_RGB.
         EXPECT_EQ(LastTexture.Format, static_cast<GLenum>(GL_RGB));
@@ -121,9 +124,10 @@ TEST_F(TexturesTest, FileDecoderIsChosenByTheLastFourCharacters) {
     }
     for (const char* name : {"d.jpeg", "e.gif", "jpg"}) {
         GLuint texture = 0;
-        EXPECT_EQ(
-            MessagesOf([&] { EXPECT_FALSE(LoadTextureFile(name, texture, false, GL_LINEAR, GL_LINEAR)); }),
-            "");
+        EXPECT_EQ(MessagesOf([&] {
+                      EXPECT_FALSE(LoadTextureFile(LastTexture, name, texture, false, GL_LINEAR, GL_LINEAR));
+                  }),
+                  "");
         EXPECT_EQ(texture, 0u);
     }
 }
@@ -133,9 +137,9 @@ TEST_F(TexturesTest, RunLengthAndRawTgaGiveIdenticalTextures) {
     ASSERT_TRUE(Convert("-size 256x256 gradient:navy-gold -type TrueColor -compress None raw.tga"));
     ASSERT_TRUE(Convert("raw.tga -compress RLE rle.tga"));
     GLuint raw = 0, rle = 0;
-    ASSERT_TRUE(LoadTGAFile("raw.tga", raw, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, false));
+    ASSERT_TRUE(LoadTGAFile(LastTexture, "raw.tga", raw, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, false));
     const TBytes rawPixels = Read(GL_TEXTURE_2D, 0, GL_RGB, 3);
-    ASSERT_TRUE(LoadTGAFile("rle.tga", rle, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, false));
+    ASSERT_TRUE(LoadTGAFile(LastTexture, "rle.tga", rle, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, false));
     EXPECT_EQ(Read(GL_TEXTURE_2D, 0, GL_RGB, 3), rawPixels);
     EXPECT_EQ(LastTexture.Format, static_cast<GLenum>(GL_RGB));
     const TBytes bytes = FileContents("raw.tga");
@@ -166,7 +170,7 @@ TEST_F(TexturesTest, FileDecodersShowTheirMessages) {
 
     struct Case {
         const char* file;
-        bool (*decoder)(const std::string&, GLuint&, GLenum, GLenum, bool);
+        bool (*decoder)(TLastTexture&, const std::string&, GLuint&, GLenum, GLenum, bool);
         std::string message;
     };
     const Case cases[] = {
@@ -191,13 +195,14 @@ TEST_F(TexturesTest, FileDecodersShowTheirMessages) {
     for (const Case& c : cases) {
         GLuint texture = 0;
         bool result = true;
-        EXPECT_EQ(MessagesOf([&] { result = c.decoder(c.file, texture, GL_LINEAR, GL_LINEAR, false); }),
+        EXPECT_EQ(MessagesOf(
+                      [&] { result = c.decoder(LastTexture, c.file, texture, GL_LINEAR, GL_LINEAR, false); }),
                   c.message);
         EXPECT_FALSE(result) << c.file;
         EXPECT_EQ(texture, 0u) << c.file;
     }
     GLuint texture = 0;
-    EXPECT_TRUE(LoadBMPFile("good.bmp", texture, GL_LINEAR, GL_LINEAR, false));
+    EXPECT_TRUE(LoadBMPFile(LastTexture, "good.bmp", texture, GL_LINEAR, GL_LINEAR, false));
 }
 
 TEST_F(TexturesTest, StreamDecodersRaiseWhatIsCutShort) {
@@ -208,30 +213,33 @@ TEST_F(TexturesTest, StreamDecodersRaiseWhatIsCutShort) {
     GLuint texture = 0;
 
     TMemoryStream goodTga(tga);
-    EXPECT_TRUE(LoadTGAStream(goodTga, tga.size(), texture, GL_LINEAR, GL_LINEAR, false));
+    EXPECT_TRUE(LoadTGAStream(LastTexture, goodTga, tga.size(), texture, GL_LINEAR, GL_LINEAR, false));
     EXPECT_NE(texture, 0u);
 
     TBytes mapped = tga;
     mapped[1] = 1;
     TMemoryStream mappedStream(mapped);
     EXPECT_EQ(MessagesOf([&] {
-                  EXPECT_FALSE(
-                      LoadTGAStream(mappedStream, mapped.size(), texture, GL_LINEAR, GL_LINEAR, false));
+                  EXPECT_FALSE(LoadTGAStream(LastTexture, mappedStream, mapped.size(), texture, GL_LINEAR,
+                                             GL_LINEAR, false));
               }),
               "TGA File Error: Couldn't load TGA. Colormapped TGA files not supported.\n");
 
     // Told a size smaller than the image needs: the packet data is cut short.
     TMemoryStream shortTga(tga);
-    EXPECT_THROW(LoadTGAStream(shortTga, tga.size() - 10, texture, GL_LINEAR, GL_LINEAR, false), EImageError);
+    EXPECT_THROW(LoadTGAStream(LastTexture, shortTga, tga.size() - 10, texture, GL_LINEAR, GL_LINEAR, false),
+                 EImageError);
 
     const TBytes jpg = FileContents("good.jpg");
     TMemoryStream shortJpg(TBytes(jpg.begin(), jpg.begin() + jpg.size() / 2));
-    EXPECT_THROW(LoadJPGStream(shortJpg, texture, GL_LINEAR, GL_LINEAR, false, "good.jpg"), EImageError);
+    EXPECT_THROW(LoadJPGStream(LastTexture, shortJpg, texture, GL_LINEAR, GL_LINEAR, false, "good.jpg"),
+                 EImageError);
 
     TMemoryStream badPng(TBytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0});
     texture = 0;
     EXPECT_NE(MessagesOf([&] {
-                  EXPECT_FALSE(LoadPNGStream(badPng, texture, GL_LINEAR, GL_LINEAR, false, "logo.png"));
+                  EXPECT_FALSE(
+                      LoadPNGStream(LastTexture, badPng, texture, GL_LINEAR, GL_LINEAR, false, "logo.png"));
               }).find("PNG Unit: Couldn't load \"logo.png\": PNG cannot be decoded"),
               std::string::npos);
     EXPECT_EQ(texture, 0u);

@@ -1,8 +1,8 @@
 // The texture registry: registration rules, case-insensitive look-up, binding with the alpha
 // test, the drawn quad's orientation, and deleting what it owns.
-#include "assets/glTextureManager.h"
+#include "render/glTextureManager.h"
 
-#include "assets/Textures.h"
+#include "render/glTextures.h"
 #include "support/AssetFiles.h"
 #include "support/GLTestContext.h"
 
@@ -14,9 +14,10 @@ namespace {
 class TextureManagerTest : public GLTestContext {
 protected:
     // A 2 x 2 texture: bottom row red, green; top row blue, white.
-    static GLuint Quadrants(GLenum format) {
+    static GLuint Quadrants(TTextureManager& manager, GLenum format) {
         const TBytes rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
-        const GLuint texture = CreateTexture(2, 2, format, rgba.data(), GL_NEAREST, GL_NEAREST, false);
+        const GLuint texture =
+            CreateTexture(manager.LastTexture, 2, 2, format, rgba.data(), GL_NEAREST, GL_NEAREST, false);
         // Anisotropic sampling would blend neighbouring texels even with nearest filtering.
         glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f);
         return texture;
@@ -60,13 +61,13 @@ TEST_F(TextureManagerTest, AddTextureRegistersEachNameOnce) {
 
 TEST_F(TextureManagerTest, AddTextureByIdStoresCapitalsAndTheLatestWins) {
     TTextureManager manager;
-    const GLuint first = Quadrants(GL_RGB);
+    const GLuint first = Quadrants(manager, GL_RGB);
     manager.AddTextureByID(first, "track");
     EXPECT_EQ(manager.Names[0], "TRACK");
     EXPECT_EQ(manager.GetTextureInfo("track", TextureInfoID), static_cast<int>(first));
     EXPECT_EQ(manager.GetTextureInfo("Track", TextureInfoHeight), 2);
 
-    const GLuint second = Quadrants(GL_RGBA);
+    const GLuint second = Quadrants(manager, GL_RGBA);
     manager.AddTextureByID(second, "Track");
     EXPECT_EQ(manager.TextureIDs.size(), 2u);
     EXPECT_EQ(manager.GetTextureInfo("track", TextureInfoID), static_cast<int>(second));
@@ -79,9 +80,9 @@ TEST_F(TextureManagerTest, AddTextureByIdStoresCapitalsAndTheLatestWins) {
 
 TEST_F(TextureManagerTest, BindTextureSetsUnitTextureAndAlphaTest) {
     TTextureManager manager;
-    const GLuint opaque = Quadrants(GL_RGB);
+    const GLuint opaque = Quadrants(manager, GL_RGB);
     manager.AddTextureByID(opaque, "concrete");
-    const GLuint translucent = Quadrants(GL_RGBA);
+    const GLuint translucent = Quadrants(manager, GL_RGBA);
     manager.AddTextureByID(translucent, "newtonlogo");
 
     manager.BindTexture("newtonlogo", GL_TEXTURE1);
@@ -109,7 +110,7 @@ TEST_F(TextureManagerTest, BindTextureSetsUnitTextureAndAlphaTest) {
 
 TEST_F(TextureManagerTest, DrawTextureShowsThePictureUprightUnderTheLoadingProjection) {
     TTextureManager manager;
-    manager.AddTextureByID(Quadrants(GL_RGBA), "loading");
+    manager.AddTextureByID(Quadrants(manager, GL_RGBA), "loading");
     int width = 0, height = 0;
     Window->ClientSize(width, height);
     glViewport(0, 0, width, height);
@@ -137,7 +138,7 @@ TEST_F(TextureManagerTest, DestructionDeletesEveryTexture) {
     GLuint texture = 0;
     {
         TTextureManager manager;
-        texture = Quadrants(GL_RGB);
+        texture = Quadrants(manager, GL_RGB);
         manager.AddTextureByID(texture, "sky");
         manager.AddTextureByID(0, "nothing");
         EXPECT_TRUE(glIsTexture(texture));

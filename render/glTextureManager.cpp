@@ -1,15 +1,13 @@
 // Texture registry.
-#include "assets/glTextureManager.h"
+#include "render/glTextureManager.h"
 
-#include "assets/Textures.h"
+#include "render/glTextures.h"
 
 #include <GL/glext.h>
 
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
-
-TTextureManager* TextureManager = nullptr;
 
 namespace {
 
@@ -70,7 +68,7 @@ std::uint16_t TTextureManager::AddTexture(const std::string& fileName, const std
     // The name is registered whatever the decoder makes of the file: a failed load keeps
     // texture 0, and the decoder has shown its message.
     GLuint texture = 0;
-    LoadTextureFile(fileName, texture, compress, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR);
+    LoadTextureFile(LastTexture, fileName, texture, compress, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR);
     Register(texture, name);
     return static_cast<std::uint16_t>(TextureIDs.size() - 1);
 }

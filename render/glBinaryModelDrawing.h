@@ -1,0 +1,37 @@
+// A binary model (assets/glBinaryModel.h) in OpenGL: its textures registered with the texture
+// manager and resolved into the materials, the materials applied, and the meshes drawn in
+// immediate mode (the tank's drawing compiles them into display lists).
+#pragma once
+
+#include "assets/glBinaryModel.h"
+
+#include <string>
+
+class TTextureManager;
+class TVirtualFileSystem;
+
+// Registers the model's textures with `manager`: each texture file's base name that is not
+// registered yet is loaded by LoadTexture from `package` as texturePath + base name (nothing
+// is loaded without a package), and the numbered variants of "_skin" textures with it
+// ("..._skin0" brings "..._skin1", "..._skin2", ... up to the first that is found nowhere).
+void RegisterModelTextures(TGLBinaryModel& model, TTextureManager& manager, TVirtualFileSystem* package,
+                           const std::string& texturePath);
+
+// Sets every material's Texture (0 for an unregistered name), TextureFormat and HasSkin from
+// `manager`, and each mesh's HasSkins.
+void ResolveMaterialTextures(TGLBinaryModel& model, const TTextureManager& manager);
+
+// Both of the above, in that order: what a model needs before it is drawn.
+void LoadModelTextures(TGLBinaryModel& model, TTextureManager& manager, TVirtualFileSystem* package,
+                       const std::string& texturePath);
+
+// Sets the material's colours, blending for translucent materials, and the texture with the
+// alpha test and culling its format asks for. Never disables blending or re-enables
+// lighting: the caller restores that. Needs the OpenGL context.
+void Apply(const TGLBinaryMeshMaterial& material);
+
+// Immediate-mode drawing, one glBegin/glEnd per triangle, mirrored in x with each triangle's
+// corners sent last to first (so the winding is kept). Each corner gets its normal and, when
+// TexCoords is set, (1 + u, 1 - v) on texture units 0 to 3. A material index beyond the last
+// is clamped in FaceMaterials. Needs the OpenGL context.
+void Draw(TGLBinaryMesh& mesh);
