@@ -14,6 +14,7 @@
 #include "platform/Keyboard.h"
 #include "platform/physics/Newton.h"
 #include "render/glDebugDraw.h"
+#include "render/glPassTimer.h"
 #include "render/glScene.h"
 #include "render/glShadowVolumes.h"
 
@@ -93,7 +94,9 @@ void TGLForm::DrawFrame() {
 
     // The sky, turned by the camera's three rotations only.
     const TCamera& camera = state.Camera;
+    PassTimer_.Pass("sky");
     RenderSky(state.SkySphereList, camera.CameraRotation);
+    PassTimer_.Pass("camera and frustum");
 
     // The camera.
     glTranslatef(0.0f, 0.0f, camera.CameraZoom);
@@ -118,14 +121,19 @@ void TGLForm::DrawFrame() {
     const TSceneTerrain terrain{*state.TextureManager, state.TerrainBody, state.TerrainOctree.get(),
                                 state.ViewFrustum, state.CameraTarget};
     std::int64_t terrainTriangles = 0;
-    const auto scene = [&](bool lit) { terrainTriangles = RenderScene(lit, state.TankDrawings, terrain); };
+    const auto scene = [&](bool lit) {
+        PassTimer_.Pass(lit ? "scene lit" : "scene unlit");
+        terrainTriangles = RenderScene(lit, state.TankDrawings, terrain);
+    };
     if (state.Settings.Shadows)
         RenderShadowPath(scene, [&] {
+            PassTimer_.Pass("shadow volumes");
             for (const auto& tank : state.TankDrawings)
                 tank->RenderShadowVolumes();
         });
     else
         scene(true);
+    PassTimer_.Pass("debug lines");
     Run_.Stats.TerrainTriangles = terrainTriangles;
 
     glDisable(GL_LIGHTING);
@@ -145,6 +153,7 @@ void TGLForm::DrawFrame() {
     glPushMatrix();
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
+    PassTimer_.Pass("overlay");
     RenderOverlay();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
@@ -155,7 +164,10 @@ void TGLForm::DrawFrame() {
 }
 
 void TGLForm::Present() {
+    PassTimer_.Pass("swap");
     ShowPicture(true);
+    for (const auto& [pass, ms] : PassTimer_.EndFrame())
+        Run_.Stats.PassMs(pass).Add(ms);
 }
 
 void TGLForm::StepPhysics() {

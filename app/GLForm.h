@@ -18,6 +18,7 @@
 #include "platform/Joystick.h"
 #include "platform/Window.h"
 #include "render/glDisplayList.h"
+#include "render/glPassTimer.h"
 
 #include <cstdint>
 #include <memory>
@@ -124,6 +125,7 @@ private:
     bool ScreenshotRequested_ = false; // F12: save the next picture drawn
     bool StatusPanel_ = false;         // F1
     TJoystickState Joystick_;          // the joystick as this frame read it
+    TPassTimer PassTimer_{PassTimesAskedFor()}; // VORKATT_PASS_TIMES=1: each pass timed
     // Events between frames act before the frame after the one just drawn.
     bool BetweenFrames_ = false;
     float FrameElapsedMs_ = 0; // what the clock (or a recording) gave this frame, ms

@@ -62,6 +62,11 @@ std::string StatsJson(const TRunStats& stats) {
     const double totalMs = stats.FrameMs.Total();
     json["fps"] = totalMs > 0 ? nlohmann::json(1000.0 * static_cast<double>(stats.FrameMs.Count()) / totalMs)
                               : nlohmann::json(nullptr);
+    if (!stats.PassTimes.empty()) {
+        nlohmann::json& passes = json["pass_ms"] = nlohmann::json::array();
+        for (const auto& [name, summary] : stats.PassTimes)
+            passes.push_back({name, Optional(summary.Percentile(0.5))});
+    }
     json["physics"] = {{"steps", stats.PhysicsStepMs.Count()},
                        {"step_ms_median", Optional(stats.PhysicsStepMs.Percentile(0.5))},
                        {"step_ms_p95", Optional(stats.PhysicsStepMs.Percentile(0.95))}};

@@ -70,6 +70,14 @@ struct TRunStats {
     // Kept only when the figures are written (--stats).
     TTimeSummary FrameMs;       // real time of each frame loop iteration
     TTimeSummary PhysicsStepMs; // real time of each physics step
+    // With VORKATT_PASS_TIMES=1: each pass of the frame, in the order first met.
+    std::vector<std::pair<std::string, TTimeSummary>> PassTimes;
+    TTimeSummary& PassMs(const std::string& pass) {
+        for (auto& [name, summary] : PassTimes)
+            if (name == pass)
+                return summary;
+        return PassTimes.emplace_back(pass, TTimeSummary()).second;
+    }
     std::string GLRenderer;
     std::vector<std::string> Windows;             // "settings", "main", in the order they opened
     std::optional<std::int64_t> TerrainTriangles; // terrain triangles drawn in the last frame's lit pass

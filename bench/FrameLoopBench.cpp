@@ -7,7 +7,8 @@
 // third run with shadows off on Mesa's no-op driver (GALLIUM_NOOP=1): every GL call still goes
 // through Mesa's API, display-list and state layers, but nothing is drawn or rasterised. Its
 // median frame time over the real run's is the share; it counts Mesa's front end as ours, so
-// the figure errs on the high side.
+// the figure errs on the high side. Two more runs time each pass of the frame on its own
+// (VORKATT_PASS_TIMES=1) and print a table of the passes' medians.
 #include "DemoRun.h"
 
 #include <cstdio>
@@ -57,5 +58,24 @@ int main() {
     std::printf("median frame time shadows on / off: %.2f\n", Number(on["frame_ms"]["median"]) / offMedian);
     std::printf("own CPU share of a frame (no-op driver / llvmpipe, shadows off): %.2f %%\n",
                 offMedian > 0 ? 100.0 * Number(noDrawing["frame_ms"]["median"]) / offMedian : 0.0);
+
+    // The passes, each between two glFinish calls (VORKATT_PASS_TIMES=1): medians in ms. The
+    // glFinish calls stall the pipeline, so these frames are slower than the runs above.
+    TDemoRun timedOff = run, timedOn = withShadows;
+    timedOff.Environment = timedOn.Environment = "VORKATT_PASS_TIMES=1";
+    nlohmann::json passesOff, passesOn;
+    if (!folder.Run(timedOff, passesOff) || !folder.Run(timedOn, passesOn)) {
+        std::fprintf(stderr, "bench_frame_loop: the timed runs did not run to their end\n");
+        return 1;
+    }
+    std::printf("%-20s | %11s | %10s\n", "pass (median ms)", "shadows off", "shadows on");
+    for (const nlohmann::json& pass : passesOn["pass_ms"]) {
+        const std::string name = pass[0].get<std::string>();
+        double offMs = 0;
+        for (const nlohmann::json& other : passesOff["pass_ms"])
+            if (other[0] == name)
+                offMs = Number(other[1]);
+        std::printf("%-20s | %11.2f | %10.2f\n", name.c_str(), offMs, Number(pass[1]));
+    }
     return 0;
 }
