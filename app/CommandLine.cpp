@@ -156,7 +156,8 @@ std::string HelpText() {
            "Keys: Page Up/Down left track, Insert/Delete right track, Home/End turret, Space brake,\n"
            "right mouse button drag orbits the camera, wheel zooms, left mouse button drags a body;\n"
            "p pause, d debug drawing, s shadows, r reset the tank, F5 one physics step while paused,\n"
-           "F12 screenshot (vorkatt-NNNN.png), Escape quits.\n"
+           "F12 screenshot (vorkatt-NNNN.png), F1 status panel, F9 record (vorkatt-NNNN.script),\n"
+           "F11 or Alt+Enter fullscreen, Escape quits.\n"
            "\n" +
            DataFoldersHelp() +
            "\n"
