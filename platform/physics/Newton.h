@@ -243,6 +243,10 @@ void NewtonReleaseCollision(const NewtonWorld* world, const NewtonCollision* col
 // A static body (mass 0) with the identity matrix, the default material group and a
 // reference to the collision. A tree collision makes a body that is always static.
 NewtonBody* NewtonCreateBody(const NewtonWorld* world, const NewtonCollision* collision);
+// Takes the body out of the world: the joints that hold it are destroyed first (their
+// destructor callbacks run), then its contacts and its reference to the collision go. Not
+// inside callbacks. The handle is never valid again.
+void NewtonDestroyBody(const NewtonWorld* world, const NewtonBody* body);
 void NewtonBodySetMatrix(const NewtonBody* body, const float* matrix);
 void NewtonBodyGetMatrix(const NewtonBody* body, float* matrix);
 // mass 0: static. Ixx, Iyy, Izz: the inertia diagonal in the body's axes about its centre of
@@ -255,8 +259,13 @@ void NewtonBodySetMaterialGroupID(const NewtonBody* body, int groupId);
 int NewtonBodyGetMaterialGroupID(const NewtonBody* body);
 // 1 (default): the body may go to sleep at rest; 0: never deactivated.
 void NewtonBodySetAutoSleep(const NewtonBody* body, int state);
-// 1: puts the body to sleep now (a collision wakes it); 0: wakes it up.
+// 1: puts the body to sleep now (a collision wakes it, or a force that changes after the
+// first one its callback gives once asleep: that first one is what it rests under); 0: wakes
+// it up.
 void NewtonBodySetFreezeState(const NewtonBody* body, int state);
+// 1 while the body is asleep (at rest with auto-sleep on, or put to sleep), and for a static
+// or frozen body, which does not move either; 0 while it is simulated.
+int NewtonBodyGetSleepState(const NewtonBody* body);
 // 1: the body is swept between steps so that it cannot pass through thin geometry; the swept
 // sphere sits at the centre of mass with half the distance from it to the nearest face plane
 // of the hull as radius. Only convex-hull bodies are swept; all bodies get speculative
@@ -276,6 +285,10 @@ void NewtonBodyGetVelocity(const NewtonBody* body, float* velocity);
 void NewtonBodyGetOmega(const NewtonBody* body, float* omega);
 void NewtonBodySetVelocity(const NewtonBody* body, const float* velocity);
 void NewtonBodySetOmega(const NewtonBody* body, const float* omega);
+// An impulse (mass x velocity change, world space) at a world point: the body's velocity and
+// angular velocity change at once, and a sleeping body wakes. Not inside contact or joint
+// callbacks.
+void NewtonBodyAddImpulse(const NewtonBody* body, const float* impulse, const float* point);
 // The body's axis-aligned box in world space (exact for hulls, without margins).
 void NewtonBodyGetAABB(const NewtonBody* body, float* minPoint, float* maxPoint);
 NewtonCollision* NewtonBodyGetCollision(const NewtonBody* body);

@@ -341,6 +341,7 @@ void NewtonBodySetFreezeState(const NewtonBody* handle, int state) {
         rigid.setLinearVelocity(btVector3(0, 0, 0));
         rigid.setAngularVelocity(btVector3(0, 0, 0));
         rigid.forceActivationState(ISLAND_SLEEPING);
+        body->SleepsUnderNextForce = true;
         return;
     }
     if (body->Frozen == TFreezeReason::BadNumbers)
@@ -438,4 +439,70 @@ NewtonCollision* NewtonBodyGetCollision(const NewtonBody* handle) {
 NewtonWorld* NewtonBodyGetWorld(const NewtonBody* handle) {
     TPhysicsBody* body = CheckBody(handle, "NewtonBodyGetWorld");
     return body ? AsHandle(body->World) : nullptr;
+}
+
+// ---- Removing bodies, sleep state, impulses ----
+
+void NewtonDestroyBody(const NewtonWorld* worldHandle, const NewtonBody* handle) {
+    const char* call = "NewtonDestroyBody";
+    TPhysicsWorld* world = CheckWorld(worldHandle, call);
+    TPhysicsBody* body = world ? CheckBody(handle, call) : nullptr;
+    if (world == nullptr || body == nullptr || !WorldAcceptsChanges(*world, call, false))
+        return;
+    if (body->World != world) {
+        PhysicsError(call, "the body belongs to another world; ignored");
+        return;
+    }
+    if (world->Iterating > 0) {
+        PhysicsError(call, "not allowed inside body, ray or polygon callbacks; ignored");
+        return;
+    }
+    // The joints that hold it first, as NewtonDestroyJoint would destroy them. A destructor
+    // callback may destroy other joints, so the list is searched anew after each.
+    for (;;) {
+        const auto holding =
+            std::find_if(world->Joints.begin(), world->Joints.end(), [body](const auto& joint) {
+                return !joint->Destroying && (joint->Child == body || joint->Parent == body);
+            });
+        if (holding == world->Joints.end())
+            break;
+        TPhysicsJoint* joint = holding->get();
+        joint->Destroying = true;
+        if (joint->Destructor != nullptr)
+            joint->Destructor(AsHandle(joint));
+        world->RemoveJoint(joint);
+    }
+    // Removing the body from Bullet's world drops its pairs and their contact points.
+    world->Dynamics->removeRigidBody(body->Rigid.get());
+    UnregisterHandle(body->Handle);
+    TPhysicsCollision* collision = body->Collision;
+    const auto found = std::find_if(world->Bodies.begin(), world->Bodies.end(),
+                                    [body](const auto& owned) { return owned.get() == body; });
+    world->Bodies.erase(found);
+    // Contacts are sorted by creation index, which must stay the body's place in the list.
+    for (std::size_t i = 0; i < world->Bodies.size(); ++i)
+        world->Bodies[i]->Index = int(i);
+    if (--collision->RefCount == 0)
+        world->ReleaseCollision(collision);
+}
+
+int NewtonBodyGetSleepState(const NewtonBody* handle) {
+    TPhysicsBody* body = CheckBody(handle, "NewtonBodyGetSleepState");
+    if (body == nullptr || !body->IsDynamic() || body->Frozen != TFreezeReason::None)
+        return 1;
+    return body->Rigid->isActive() ? 0 : 1;
+}
+
+void NewtonBodyAddImpulse(const NewtonBody* handle, const float* impulse, const float* point) {
+    const char* call = "NewtonBodyAddImpulse";
+    TPhysicsBody* body = CheckBody(handle, call);
+    btVector3 value, at;
+    if (body == nullptr || !WorldAcceptsChanges(*body->World, call, true) ||
+        !ReadVector(impulse, value, call, "impulse") || !ReadVector(point, at, call, "point") ||
+        !body->IsDynamic() || body->Frozen != TFreezeReason::None)
+        return;
+    btRigidBody& rigid = *body->Rigid;
+    // Bullet's transform sits at the centre of mass, so the lever is measured from there.
+    rigid.applyImpulse(value, at - rigid.getCenterOfMassPosition());
+    rigid.activate(true);
 }

@@ -310,8 +310,9 @@ void TPhysicsWorld::Step(btScalar dt) {
         const btScalar change =
             (body.Force - body.AppliedForce).length2() + (body.Torque - body.AppliedTorque).length2();
         const btScalar scale = body.Force.length2() + body.Torque.length2() + 1;
-        if (!rigid.isActive() && change > btScalar(1e-6) * scale)
+        if (!rigid.isActive() && change > btScalar(1e-6) * scale && !body.SleepsUnderNextForce)
             rigid.activate(true);
+        body.SleepsUnderNextForce = false;
         // Woken by a push or a collision, a body with auto-sleep off stays awake for good.
         if (!body.AutoSleep && rigid.getActivationState() == ACTIVE_TAG)
             rigid.forceActivationState(DISABLE_DEACTIVATION);

@@ -95,6 +95,9 @@ struct TPhysicsBody {
     btVector3 Force{0, 0, 0}, Torque{0, 0, 0};
     // Applied in the previous step (a sleeping body wakes when they change).
     btVector3 AppliedForce{0, 0, 0}, AppliedTorque{0, 0, 0};
+    // Put to sleep by the program since its last force callback: the next force it gets is
+    // taken as what it rests under, not as a push.
+    bool SleepsUnderNextForce = false;
     // The state before the step, restored if the step produced non-finite numbers.
     btTransform SavedTransform = btTransform::getIdentity();
     btVector3 SavedLinearVelocity{0, 0, 0}, SavedAngularVelocity{0, 0, 0};

@@ -229,3 +229,96 @@ TEST(PhysicsBody, UserDataCollisionAndWorldComeBack) {
 }
 
 } // namespace
+
+namespace {
+
+int DestructorCalls = 0;
+void CountDestructor(const NewtonJoint*) {
+    ++DestructorCalls;
+}
+void SubmitNothing(const NewtonJoint*, float) {}
+
+} // namespace
+
+TEST(PhysicsBody, DestroyedBodyLeavesTheWorldWithItsJointsAndTheRestSimulatesOn) {
+    TPhysicsTestWorld physics;
+    physics.AddFloor();
+    // A stack of two boxes and a third one beside them, created before, between and after.
+    NewtonBody* beside = physics.AddBody(physics.MakeBox({2, 2, 2}), 1.0f, TranslationMatrix(10, 1, 0));
+    NewtonBody* bottom = physics.AddBody(physics.MakeBox({2, 2, 2}), 1.0f, TranslationMatrix(0, 1, 0));
+    NewtonBody* top = physics.AddBody(physics.MakeBox({2, 2, 2}), 1.0f, TranslationMatrix(0, 3, 0));
+    NewtonJoint* joint =
+        NewtonConstraintCreateUserJoint(physics.World, 6, SubmitNothing, nullptr, bottom, beside);
+    NewtonJointSetDestructor(joint, CountDestructor);
+    physics.Step(60);
+    EXPECT_NEAR(TPhysicsTestWorld::Position(top).y, 3.0f, 0.05f);
+
+    DestructorCalls = 0;
+    NewtonDestroyBody(physics.World, bottom);
+    EXPECT_EQ(DestructorCalls, 1); // the joint that held it went first
+    int bodies = 0;
+    static int* counter = nullptr;
+    counter = &bodies;
+    NewtonWorldForEachBodyDo(physics.World, [](const NewtonBody*) { ++*counter; });
+    EXPECT_EQ(bodies, 3); // the floor, the box beside and the top box
+
+    // The top box falls onto the floor where the bottom one was; the other stays put.
+    physics.Step(90);
+    EXPECT_NEAR(TPhysicsTestWorld::Position(top).y, 1.0f, 0.05f);
+    EXPECT_NEAR(TPhysicsTestWorld::Position(beside).y, 1.0f, 0.05f);
+    EXPECT_NEAR(TPhysicsTestWorld::Position(beside).x, 10.0f, 0.05f);
+    // The old handle is refused from now on, never followed.
+    EXPECT_EQ(NewtonBodyGetUserData(bottom), nullptr);
+    NewtonDestroyBody(physics.World, bottom);
+}
+
+TEST(PhysicsBody, SleepStateFollowsRestAndAPushWakesIt) {
+    TPhysicsTestWorld physics;
+    NewtonBody* floor = physics.AddFloor();
+    EXPECT_EQ(NewtonBodyGetSleepState(floor), 1); // static: never moves
+    NewtonBody* box = physics.AddBody(physics.MakeBox({2, 2, 2}), 1.0f, TranslationMatrix(0, 3, 0));
+    NewtonBodySetAutoSleep(box, 1);
+    EXPECT_EQ(NewtonBodyGetSleepState(box), 0);
+    int steps = 0;
+    while (NewtonBodyGetSleepState(box) == 0 && steps < 1000) {
+        physics.Step();
+        ++steps;
+    }
+    EXPECT_EQ(NewtonBodyGetSleepState(box), 1);
+    RecordProperty("steps_to_sleep", steps);
+    EXPECT_NEAR(TPhysicsTestWorld::Position(box).y, 1.0f, 0.05f);
+    // Put to sleep before its first step, a body resting on the floor stays asleep under its
+    // weight: the first force it gets asleep is what it rests under, not a push.
+    NewtonBody* placed = physics.AddBody(physics.MakeBox({2, 2, 2}), 1.0f, TranslationMatrix(5, 1.01f, 0));
+    NewtonBodySetAutoSleep(placed, 1);
+    NewtonBodySetFreezeState(placed, 1);
+    physics.Step(30);
+    EXPECT_EQ(NewtonBodyGetSleepState(placed), 1);
+    EXPECT_EQ(TPhysicsTestWorld::Matrix(placed), TranslationMatrix(5, 1.01f, 0));
+
+    const float up[3] = {0, 10, 0}, centre[3] = {0, 1, 0};
+    NewtonBodyAddImpulse(box, up, centre);
+    EXPECT_EQ(NewtonBodyGetSleepState(box), 0);
+    NewtonBodySetFreezeState(box, 1);
+    EXPECT_EQ(NewtonBodyGetSleepState(box), 1);
+}
+
+TEST(PhysicsBody, ImpulseChangesVelocityAndSpinAsTheRigidBodyEquationsSay) {
+    TPhysicsTestWorld physics;
+    // A 2 x 4 x 6 box of mass 3, turned 90 degrees about y, away from the origin, no gravity.
+    const TMatrix4f matrix = RotationMatrix({0, 1, 0}, float(M_PI) / 2.0f, {5, 6, 7});
+    NewtonBody* box = physics.AddBody(physics.MakeBox({2, 4, 6}), 3.0f, matrix);
+    physics.SetForceFunction(box, [](const NewtonBody*) {});
+    // An impulse along world y at a point 1 unit along world x from the centre.
+    const float impulse[3] = {0, 12, 0}, point[3] = {6, 6, 7};
+    NewtonBodyAddImpulse(box, impulse, point);
+    const TVector3f v = TPhysicsTestWorld::Velocity(box), w = TPhysicsTestWorld::Omega(box);
+    EXPECT_NEAR(v.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(v.y, 4.0f, 1e-5f); // 12 / 3
+    EXPECT_NEAR(v.z, 0.0f, 1e-5f);
+    // Torque r x J = (1, 0, 0) x (0, 12, 0) = (0, 0, 12) about world z. World z is the box's
+    // own x axis after the turn (its 2-unit side), whose inertia is m (4^2 + 6^2) / 12 = 13.
+    EXPECT_NEAR(w.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(w.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(w.z, 12.0f / 13.0f, 1e-5f);
+}
