@@ -8,6 +8,8 @@
 #include "tools/ImageEncoders.h"
 #include "tools/LoadingPictureGenerator.h"
 #include "tools/LogoGenerator.h"
+#include "tools/PropModelGenerator.h"
+#include "tools/PropTextureGenerator.h"
 #include "tools/SkyTextureGenerator.h"
 #include "tools/TankModelGenerator.h"
 #include "tools/TankSkinGenerator.h"
@@ -39,6 +41,8 @@ const TPictureAsset Pictures[] = {
     {"newtonlogo.png", GenerateLogo, EEncoding::PngWithAlpha},
     {"unit_tank_heavy_skin0.dds", GenerateTankSkin, EEncoding::Dxt1},
     {"track.dds", GenerateTrackTexture, EEncoding::Dxt5},
+    {"crate.jpg", GenerateCrateTexture, EEncoding::Jpeg},
+    {"barrel.jpg", GenerateBarrelTexture, EEncoding::Jpeg},
 };
 
 constexpr int JpegQuality = 90;
@@ -78,9 +82,17 @@ std::vector<TGeneratedAsset> GenerateAssets() {
     std::vector<std::future<TGeneratedAsset>> futures;
     for (const TPictureAsset& picture : Pictures)
         futures.push_back(std::async(std::launch::async, EncodedPicture, std::cref(picture)));
-    futures.push_back(std::async(std::launch::async, [] {
-        return TGeneratedAsset{{"heavy_mbt.3df", WriteModel(GenerateTankModel())}, {}};
-    }));
+    const struct {
+        const char* Name;
+        TModel (*Build)();
+    } models[] = {{"heavy_mbt.3df", GenerateTankModel},
+                  {"crate.3df", GenerateCrateModel},
+                  {"barrel.3df", GenerateBarrelModel},
+                  {"shell.3df", GenerateShellModel}};
+    for (const auto& model : models)
+        futures.push_back(std::async(std::launch::async, [model] {
+            return TGeneratedAsset{{model.Name, WriteModel(model.Build())}, {}};
+        }));
     std::vector<TGeneratedAsset> assets;
     for (auto& future : futures)
         assets.push_back(future.get());

@@ -128,7 +128,9 @@ TEST(AssetGenerator, EveryAssetTheProgramLoadsIsThereInItsFormat) {
                                                          {"concrete", ".tga"},
                                                          {"detail", ".tga"},
                                                          {"unit_tank_heavy_skin0", ".dds"},
-                                                         {"track", ".dds"}};
+                                                         {"track", ".dds"},
+                                                         {"crate", ".jpg"},
+                                                         {"barrel", ".jpg"}};
     std::map<std::string, int> names;
     for (const TGeneratedAsset& asset : Assets())
         ++names[asset.File.Name];
@@ -140,8 +142,10 @@ TEST(AssetGenerator, EveryAssetTheProgramLoadsIsThereInItsFormat) {
         EXPECT_EQ(found, extension) << base;
     }
     EXPECT_EQ(names.count("hm256.bmp"), 1u);
-    EXPECT_EQ(names.count("heavy_mbt.3df"), 1u);
-    EXPECT_EQ(names.size(), textures.size() + 2);
+    const char* models[] = {"heavy_mbt.3df", "crate.3df", "barrel.3df", "shell.3df"};
+    for (const char* model : models)
+        EXPECT_EQ(names.count(model), 1u) << model;
+    EXPECT_EQ(names.size(), textures.size() + 1 + std::size(models));
     for (const auto& [name, count] : names)
         EXPECT_EQ(count, 1) << name;
 }
@@ -156,7 +160,7 @@ TEST(AssetGenerator, FileHeadersAreWhatTheDecodersRead) {
     EXPECT_EQ(logo.at(25), 6);
 
     // JPEGs: start of image, and a baseline frame with three components.
-    for (const char* name : {"loading.jpg", "tankterrain.jpg", "skysphere.jpg"}) {
+    for (const char* name : {"loading.jpg", "tankterrain.jpg", "skysphere.jpg", "crate.jpg", "barrel.jpg"}) {
         const TBytes& jpeg = File(name);
         EXPECT_EQ(jpeg.at(0), 0xFF);
         EXPECT_EQ(jpeg.at(1), 0xD8);

@@ -19,7 +19,7 @@ TEST(PackCommand, GeneratedFolderPacksIntoTheBuildsPackage) {
               ExitSuccess)
         << error.str();
     EXPECT_EQ(ReadFileBytes(folder / "v.dat"), ReadFileBytes(built));
-    EXPECT_NE(out.str().find("packed 10 files"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("packed 15 files"), std::string::npos) << out.str();
 }
 
 TEST(PackCommand, BadFolderOrCommandLine) {

@@ -5,6 +5,8 @@
 
 #include "tools/TankSkinGenerator.h"
 
+#include "MeshChecks.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,34 +63,6 @@ TBox WorldBox(bool (*select)(const TModelMesh&)) {
     return box;
 }
 
-using TPoint = std::array<float, 3>;
-TPoint Key(const TVector3f& v) {
-    return {v.x, v.y, v.z};
-}
-
-// The faces' corners with vertices of equal position merged, as the program welds them.
-std::vector<TTriangleCorners> WeldedFaces(const TModelMesh& mesh) {
-    std::map<TPoint, std::int32_t> first;
-    std::vector<std::int32_t> weld(mesh.Vertices.size());
-    for (std::size_t i = 0; i < mesh.Vertices.size(); ++i)
-        weld[i] = first.emplace(Key(mesh.Vertices[i]), static_cast<std::int32_t>(i)).first->second;
-    std::vector<TTriangleCorners> faces;
-    for (const TTriangleCorners& f : mesh.Faces)
-        faces.push_back({weld[f[0]], weld[f[1]], weld[f[2]]});
-    return faces;
-}
-
-// Six times the signed volume, positive when the triangles wind counter-clockwise seen from
-// outside.
-double SignedVolume6(const TModelMesh& mesh) {
-    double volume = 0;
-    for (const TTriangleCorners& f : mesh.Faces) {
-        const TVector3f &a = mesh.Vertices[f[0]], &b = mesh.Vertices[f[1]], &c = mesh.Vertices[f[2]];
-        volume += VectorDot(a, VectorCross(b, c));
-    }
-    return volume;
-}
-
 // Outward plane of a file triangle (wound clockwise seen from outside).
 TVector4f OutwardPlane(const TModelMesh& mesh, const TTriangleCorners& f) {
     return PlaneFromTriangle(mesh.Vertices.data(), f[0], f[2], f[1]);
@@ -98,26 +72,8 @@ TVector4f OutwardPlane(const TModelMesh& mesh, const TTriangleCorners& f) {
 
 TEST(TankModel, EveryMeshIsClosedAndWoundClockwiseFromOutside) {
     ASSERT_FALSE(Tank().Meshes.empty());
-    for (const TModelMesh& mesh : Tank().Meshes) {
-        SCOPED_TRACE(mesh.Name);
-        // Each directed edge once, and its reverse once: closed and consistently wound.
-        std::map<std::pair<std::int32_t, std::int32_t>, int> edges;
-        for (const TTriangleCorners& f : WeldedFaces(mesh)) {
-            ASSERT_TRUE(f[0] != f[1] && f[1] != f[2] && f[2] != f[0]) << "a triangle collapsed";
-            for (int k = 0; k < 3; ++k)
-                ++edges[{f[k], f[(k + 1) % 3]}];
-        }
-        int open = 0, doubled = 0;
-        for (const auto& [edge, count] : edges) {
-            doubled += count > 1;
-            const auto reverse = edges.find({edge.second, edge.first});
-            open += reverse == edges.end() || reverse->second != count;
-        }
-        EXPECT_EQ(open, 0);
-        EXPECT_EQ(doubled, 0);
-        // The program culls counter-clockwise faces when it draws the tank.
-        EXPECT_LT(SignedVolume6(mesh), 0.0);
-    }
+    for (const TModelMesh& mesh : Tank().Meshes)
+        ExpectClosedAndClockwiseFromOutside(mesh);
 }
 
 TEST(TankModel, MeshesFallIntoTheProgramsClassesByName) {
