@@ -60,6 +60,8 @@ void TGLForm::UpdateShadowVolumes() {
     // Every tank's shadow volumes, also with shadows off.
     for (const auto& tank : State_->TankDrawings)
         tank->UpdateShadowVolumes(State_->ShadowLight);
+    if (State_->PlaygroundDrawing)
+        State_->PlaygroundDrawing->UpdateShadowVolumes(State_->ShadowLight);
 }
 
 std::optional<float> TGLForm::AdvanceClock() {
@@ -123,13 +125,15 @@ void TGLForm::DrawFrame() {
     std::int64_t terrainTriangles = 0;
     const auto scene = [&](bool lit) {
         PassTimer_.Pass(lit ? "scene lit" : "scene unlit");
-        terrainTriangles = RenderScene(lit, state.TankDrawings, terrain);
+        terrainTriangles = RenderScene(lit, state.TankDrawings, terrain, state.PlaygroundDrawing.get());
     };
     if (state.Settings.Shadows)
         RenderShadowPath(scene, [&] {
             PassTimer_.Pass("shadow volumes");
             for (const auto& tank : state.TankDrawings)
                 tank->RenderShadowVolumes();
+            if (state.PlaygroundDrawing)
+                state.PlaygroundDrawing->RenderShadowVolumes();
         });
     else
         scene(true);
@@ -186,6 +190,11 @@ void TGLForm::StepWorld() {
     FrameStepsMs_ += stepMs;
     if (Run_.KeepsStats())
         Run_.Stats.PhysicsStepMs.Add(stepMs);
+    // Shells age and go after the step that took them to rest or past their lifetime.
+    if (State_->Playground) {
+        State_->Playground->Advance(PhysicsStepSeconds);
+        ForgetRemovedPick();
+    }
 }
 
 void TGLForm::SampleInput() {
@@ -222,6 +231,11 @@ void TGLForm::ApplyControls() {
     if (commands.RotationChange.y != 0.0f)
         camera.CameraRotation.y += commands.RotationChange.y;
     KeepCameraInLimits(camera);
+    // The gun: a shell when the last one left long enough ago (the oldest goes past the cap).
+    if (commands.Fire && state.Playground) {
+        state.Playground->Fire(tank);
+        ForgetRemovedPick();
+    }
     if (commands.ToggleDebugDraw)
         state.Toggles.DebugDraw = !state.Toggles.DebugDraw;
     if (commands.TogglePause)
@@ -235,29 +249,6 @@ template <typename TJoint> float PivotSeparation(const TJoint& joint) {
     TMatrix4f child, parent;
     joint.CalculateGlobalMatrix(joint.LocalMatrix0, joint.LocalMatrix1, child, parent);
     return VectorDistance({child[12], child[13], child[14]}, {parent[12], parent[13], parent[14]});
-}
-
-// The terrain's surface height under (x, z), from a ray cast straight down through the
-// world's box; nothing when the ray misses the terrain.
-std::optional<float> GroundHeight(NewtonWorld* world, const NewtonBody* terrainBody, float x, float z) {
-    struct THit {
-        const NewtonBody* Terrain = nullptr;
-        float Fraction = 2.0f;
-    } hit{terrainBody};
-    const float from[3] = {x, WorldMax[1], z}, to[3] = {x, WorldMin[1], z};
-    NewtonWorldRayCast(
-        world, from, to,
-        [](const NewtonBody* body, const float*, int, void* data, float fraction) -> float {
-            auto* nearest = static_cast<THit*>(data);
-            if (body != nearest->Terrain)
-                return 1.0f; // keep looking
-            nearest->Fraction = std::min(nearest->Fraction, fraction);
-            return fraction;
-        },
-        &hit, nullptr);
-    if (hit.Fraction > 1.0f)
-        return std::nullopt;
-    return WorldMax[1] + hit.Fraction * (WorldMin[1] - WorldMax[1]);
 }
 
 } // namespace
@@ -276,6 +267,11 @@ void TGLForm::RecordStats() {
     now.LeftMeasured = tank.LeftTrack->MeasuredSpeed;
     now.RightMeasured = tank.RightTrack->MeasuredSpeed;
     Run_.Stats.Tank = now;
+    if (state.Playground) {
+        Run_.Stats.Props = static_cast<int>(state.Playground->Props().size());
+        Run_.Stats.Shells = static_cast<int>(state.Playground->Shells().size());
+        Run_.Stats.Shots = state.Playground->Shots();
+    }
     if (!Run_.RecordsTankTrace())
         return;
 
@@ -294,7 +290,8 @@ void TGLForm::RecordStats() {
         std::max({PivotSeparation(*tank.LeftTrack->Hinge), PivotSeparation(*tank.RightTrack->Hinge),
                   PivotSeparation(*tank.TurretJoint)});
     sample.TrackContacts = static_cast<int>(state.DebugContacts.size()); // this frame's steps' contacts
-    sample.Ground = GroundHeight(state.World.World, state.TerrainBody, m[12], m[14]);
+    sample.Ground =
+        TerrainHeightAt(state.World.World, state.TerrainBody, m[12], m[14], WorldMax[1], WorldMin[1]);
     const NewtonBody* picked = state.Picking.PickedBody;
     if (picked != nullptr)
         sample.Dragged = picked == tank.HullBody           ? "hull"
@@ -303,4 +300,23 @@ void TGLForm::RecordStats() {
                          : picked == tank.RightTrack->Body ? "right_track"
                                                            : "";
     Run_.Stats.TankTrace.push_back(sample);
+}
+
+void TGLForm::ForgetRemovedPick() {
+    // A prop or shell the playground took out of the world cannot stay held.
+    TPicking& picking = State_->Picking;
+    if (picking.PickedBody == nullptr || State_->Playground == nullptr)
+        return;
+    for (const auto* list : {&State_->Playground->Props(), &State_->Playground->Shells()})
+        for (const TPlaygroundBody& body : *list)
+            if (body.Body == picking.PickedBody)
+                return;
+    for (const auto& tank : State_->Tanks)
+        for (const NewtonBody* body :
+             {tank->HullBody, tank->TurretBody, tank->LeftTrack->Body, tank->RightTrack->Body})
+            if (body == picking.PickedBody)
+                return;
+    picking.PickedBody = nullptr;
+    picking.DragVector = {0.0f, 0.0f, 0.0f};
+    picking.Dragging = false;
 }

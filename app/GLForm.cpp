@@ -374,6 +374,24 @@ void TGLForm::FormKeyPress(char key) {
     case 's':
         State_->Settings.Shadows = !State_->Settings.Shadows;
         break; // in memory only, never saved
+    case 'b':
+        // A crate from above the ground ahead of the followed tank (also while paused).
+        if (State_->Playground && State_->FollowedTank >= 0 &&
+            static_cast<std::size_t>(State_->FollowedTank) < State_->Tanks.size()) {
+            TMatrix4f hull;
+            NewtonBodyGetMatrix(State_->Tanks[static_cast<std::size_t>(State_->FollowedTank)]->HullBody,
+                                hull.data());
+            State_->Playground->DropCrate(hull, TerrainGround(*State_));
+            ForgetRemovedPick();
+        }
+        break;
+    case VK_BACK:
+        // The playground as it began: dropped crates and shells gone, placed props back.
+        if (State_->Playground) {
+            State_->Playground->Reset();
+            ForgetRemovedPick();
+        }
+        break;
     default:
         break;
     }

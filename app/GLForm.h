@@ -100,6 +100,8 @@ private:
 
     // One fixed physics step (the frame's and F5's).
     void StepWorld();
+    // Lets go of a held body that the playground took out of the world.
+    void ForgetRemovedPick();
     // Swaps the picture drawn to the screen, reading it back first when a screenshot wants
     // it. frame: a frame of the loop (not the loading picture).
     void ShowPicture(bool frame);

@@ -25,6 +25,8 @@ constexpr std::uint32_t TerrainOctreeMaxDepth = 8;
 // The textures loading reads after the loading picture, in this order.
 constexpr const char* WorldTextures[] = {"newtonlogo", "tankterrain",           "skysphere", "concrete",
                                          "detail",     "unit_tank_heavy_skin0", "track"};
+// The props' textures, read with the playground's models (an older package has neither).
+constexpr const char* PlaygroundTextures[] = {"crate", "barrel"};
 
 } // namespace
 
@@ -96,6 +98,18 @@ void LoadWorld(TProgramState& state, const std::filesystem::path& packageFile, T
     NewtonSetFrictionModel(world, 0);
     NewtonSetWorldSize(world, WorldMin, WorldMax);
 
+    // The playground: its models and textures, the props standing on the terrain, asleep.
+    for (const char* name : PlaygroundTextures)
+        LoadTexture(*state.PackageFS, name, *state.TextureManager, false);
+    state.Playground = std::make_unique<TPlayground>(world, *state.PackageFS);
+    for (TPlaygroundKind kind : {TPlaygroundKind::Crate, TPlaygroundKind::Barrel, TPlaygroundKind::Shell})
+        if (const TPropShape* shape = state.Playground->Shape(kind))
+            LoadModelTextures(*shape->Model, *state.TextureManager, state.PackageFS.get(), ProgramFolder());
+    state.Playground->PlaceProps(TerrainGround(state));
+    state.PlaygroundDrawing = std::make_unique<TPlaygroundDrawing>(*state.Playground);
+    DebugOutput("loading: " + std::to_string(state.Playground->Props().size()) + " props");
+    steps.MarkStep("playground");
+
     // The joystick named in the settings, letter case ignored; the library stays running
     // until the window is destroyed. With the keyboard or no match nothing is opened.
     if (joysticks.Start()) {
@@ -106,4 +120,12 @@ void LoadWorld(TProgramState& state, const std::filesystem::path& packageFile, T
     DebugOutput(std::string("loading: joystick ") + (joystick.Get() != nullptr ? "opened" : "none"));
     DebugOutput("loading: done");
     steps.MarkStep("physics and joystick");
+}
+
+TGroundHeight TerrainGround(const TProgramState& state) {
+    NewtonWorld* world = state.World.World;
+    const NewtonBody* terrain = state.TerrainBody;
+    return [world, terrain](float x, float z) {
+        return TerrainHeightAt(world, terrain, x, z, WorldMax[1], WorldMin[1]);
+    };
 }

@@ -1,8 +1,11 @@
 // The loading sequence, run once by the main window's timer: the package, the loading
 // picture, the world's textures, the terrain with its body and octree, the sky, the material
 // groups, the tank with its textures and drawing, the physics clock, the solver settings and
-// the joystick named in the settings. Everything it makes goes into the program's state.
+// the playground's props and gun, and the joystick named in the settings. Everything it makes goes into the
+// program's state.
 #pragma once
+
+#include "physics/Playground.h"
 
 #include <filesystem>
 #include <functional>
@@ -26,3 +29,7 @@ void LoadWorld(TProgramState& state, const std::filesystem::path& packageFile, T
 // ground's height runs from its top to its bottom.
 inline constexpr float WorldMin[3] = {-5000.0f, -5000.0f, -5000.0f};
 inline constexpr float WorldMax[3] = {5000.0f, 5000.0f, 5000.0f};
+
+// The height of the state's terrain under a point, from a ray cast down through the world's
+// box; nothing off the terrain.
+TGroundHeight TerrainGround(const TProgramState& state);

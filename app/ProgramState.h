@@ -5,7 +5,8 @@
 // it needs of it.
 //
 // The members are declared in the order they are created, so they go in the opposite order:
-// the octree first, then the tanks' drawings and the tanks (whose joints must go before the
+// the playground's drawing and the playground (which takes its props and shells out of the
+// world) first, then the octree, then the tanks' drawings and the tanks (whose joints must go before the
 // world), the terrain's lists, the texture manager (while the context is still current), the
 // package, and the physics world last, with every body, collision and joint still in it.
 #pragma once
@@ -17,6 +18,7 @@
 #include "base/glMath.h"
 #include "input/ControlInput.h"
 #include "input/Settings.h"
+#include "physics/Playground.h"
 #include "physics/Terrain.h"
 #include "physics/TrackDrive.h"
 #include "physics/TrackedTank.h"
@@ -25,6 +27,7 @@
 #include "render/glDisplayList.h"
 #include "render/glFrustum.h"
 #include "render/glOctree.h"
+#include "render/glPlaygroundDrawing.h"
 #include "render/glTankDrawing.h"
 #include "render/glTextureManager.h"
 
@@ -72,4 +75,8 @@ public:
     std::vector<std::unique_ptr<TTrackedTank>> Tanks;        // loading stores the one tank at index 0
     std::vector<std::unique_ptr<TTankDrawing>> TankDrawings; // Tanks' order; they read their tanks
     std::unique_ptr<TOctree> TerrainOctree;
+    // The props and the gun's shells (none when the package lacks their models), and their
+    // drawing, which reads them.
+    std::unique_ptr<TPlayground> Playground;
+    std::unique_ptr<TPlaygroundDrawing> PlaygroundDrawing;
 };

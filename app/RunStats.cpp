@@ -79,6 +79,10 @@ std::string StatsJson(const TRunStats& stats) {
     json["paused"] = stats.PhysicsPaused;
     json["debug_draw"] = stats.DebugDraw;
     json["shadows"] = stats.Shadows;
+    // The playground at the end: props and shells in the world, shells fired in the run.
+    json["props"] = stats.Props;
+    json["shells"] = stats.Shells;
+    json["shots"] = stats.Shots;
     if (stats.Tank) {
         const TTankStats& tank = *stats.Tank;
         json["tank"] = {{"hull_matrix", tank.HullMatrix},

@@ -86,6 +86,8 @@ struct TRunStats {
     float CameraZoom = 0;
     bool PhysicsPaused = false, DebugDraw = false, Shadows = false;
     std::optional<TTankStats> Tank;
+    int Props = 0, Shells = 0;          // the playground's at the end
+    int Shots = 0;                      // shells fired in the run
     std::vector<TTankSample> TankTrace; // one sample per frame of the main window
 };
 

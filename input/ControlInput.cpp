@@ -83,6 +83,9 @@ TControlCommands MapControls(const TKeyTable& keyDown, const TJoystickState& joy
     commands.LeftSpeed = TrackSpeed(left);
     commands.RightSpeed = TrackSpeed(right);
     commands.Brake = keyDown[VK_SPACE];
+    commands.Fire =
+        keyDown[FireKey] || (keyDown[VK_RETURN] && !keyDown[VK_MENU]) || Button(joystick, FireButton) ||
+        (joystick.RightTriggerAxis >= 0 && Axis(joystick, joystick.RightTriggerAxis) > TriggerFireThreshold);
     return commands;
 }
 
@@ -97,5 +100,6 @@ TJoystickState SampleJoystick(TJoystick* joystick) {
         state.Buttons.push_back(JoystickGetButton(joystick, i) == 1);
     for (int i = 0, count = JoystickNumHats(joystick); i < count; ++i)
         state.Hats.push_back(JoystickGetHat(joystick, i));
+    state.RightTriggerAxis = JoystickRightTriggerAxis(joystick);
     return state;
 }

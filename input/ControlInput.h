@@ -14,6 +14,10 @@
 // button 1 toggles the debug view and button 2 the pause once per press, buttons 6
 // and 7 zoom, and the first hat turns the camera. An axis, button or hat index the joystick
 // does not have, -1 included, reads as centred or released.
+//
+// The gun fires while 'F' or Return (not Alt+Return, the fullscreen switch) is held, joystick
+// button FireButton is down, or a known game controller's right trigger is pulled past half
+// way; the playground limits the rate.
 #pragma once
 
 #include "base/glMath.h"
@@ -31,12 +35,20 @@ constexpr int TrackDeadZone = 512;               // commands -512..512 give spee
 constexpr int TrackKeyCommand = 32000;           // what a held track key stands for
 constexpr float ZoomRatePerHundredth = 2.5f;     // joystick buttons 6 and 7
 constexpr float HatDegreesPerHundredth = 1.0f;   // joystick hat
+constexpr int FireKey = 'F';                     // the gun's key beside Return
+// The gun's joystick button: the fourth, which nothing else uses (buttons 1, 2, 6 and 7 have
+// fixed functions; the turret's buttons are usually the first two or a pad's shoulders). On a
+// standard game pad it is Y.
+constexpr int FireButton = 3;
+// A right trigger rests at -32768: past 0 it is pulled more than half way.
+constexpr std::int16_t TriggerFireThreshold = 0;
 
 // The opened joystick's axes, buttons and hats as read this frame; empty when none is open.
 struct TJoystickState {
     std::vector<std::int16_t> Axes;
     std::vector<bool> Buttons;
     std::vector<std::uint8_t> Hats;
+    int RightTriggerAxis = -1; // a known game controller's right trigger among Axes, or -1
 };
 
 // What one frame's input asks for.
@@ -52,6 +64,7 @@ struct TControlCommands {
     TVector3f RotationChange{0, 0, 0}; // degrees added to the camera's rotation (the hat)
     bool ToggleDebugDraw = false;      // joystick button 1 pressed (once per press)
     bool TogglePause = false;          // joystick button 2 pressed (once per press)
+    bool Fire = false;                 // the gun's key, button or trigger is held
 };
 
 // Joystick buttons 1 and 2 as the previous frame saw them. A toggle happens in the frame that

@@ -6,6 +6,7 @@
 #include "base/MemoryStream.h"
 #include "base/glMath.h"
 
+#include <algorithm>
 #include <cstdint>
 
 TTerrainVertices BuildTerrainTriangles(const TDecodedImage& heightmap) {
@@ -73,4 +74,26 @@ void BuildTerrain(NewtonWorld* world, TVirtualFileSystem& package, const std::st
     terrainBody = CreateTerrainBody(world, terrainTriangles);
     if (stepDone)
         stepDone("tree collision");
+}
+
+std::optional<float> TerrainHeightAt(NewtonWorld* world, const NewtonBody* terrainBody, float x, float z,
+                                     float topY, float bottomY) {
+    struct THit {
+        const NewtonBody* Terrain = nullptr;
+        float Fraction = 2.0f;
+    } hit{terrainBody};
+    const float from[3] = {x, topY, z}, to[3] = {x, bottomY, z};
+    NewtonWorldRayCast(
+        world, from, to,
+        [](const NewtonBody* body, const float*, int, void* data, float fraction) -> float {
+            auto* nearest = static_cast<THit*>(data);
+            if (body != nearest->Terrain)
+                return 1.0f; // keep looking
+            nearest->Fraction = std::min(nearest->Fraction, fraction);
+            return fraction;
+        },
+        &hit, nullptr);
+    if (hit.Fraction > 1.0f)
+        return std::nullopt;
+    return topY + hit.Fraction * (bottomY - topY);
 }

@@ -15,6 +15,7 @@
 #include "platform/physics/Newton.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,3 +56,8 @@ NewtonBody* CreateTerrainBody(NewtonWorld* world, const TTerrainVertices& triang
 void BuildTerrain(NewtonWorld* world, TVirtualFileSystem& package, const std::string& fileName,
                   TTerrainVertices& terrainTriangles, NewtonBody*& terrainBody,
                   const std::function<void(const char*)>& stepDone = {});
+
+// The height of the surface of `terrainBody` under (x, z), from a ray cast straight down from
+// topY to bottomY that looks only at that body; nothing when the ray misses it.
+std::optional<float> TerrainHeightAt(NewtonWorld* world, const NewtonBody* terrainBody, float x, float z,
+                                     float topY, float bottomY);

@@ -69,9 +69,11 @@ void Dispatch(const SDL_Event& event, const TFormEvents& events) {
         const int key = VirtualKeyOfScancode(event.key.keysym.scancode, numLock);
         if (key != 0 && events.KeyDown)
             events.KeyDown(key, event.key.repeat != 0);
-        // Escape types no text but is a character to the program.
+        // Escape and Backspace type no text but are characters to the program.
         if (event.key.keysym.sym == SDLK_ESCAPE && events.KeyPress)
             events.KeyPress(static_cast<char>(VK_ESCAPE));
+        if (event.key.keysym.sym == SDLK_BACKSPACE && events.KeyPress)
+            events.KeyPress(static_cast<char>(VK_BACK));
         break;
     }
     case SDL_TEXTINPUT:

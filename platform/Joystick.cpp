@@ -7,7 +7,30 @@
 
 struct TJoystick {
     SDL_Joystick* Device;
+    int RightTriggerAxis = -1; // a known game controller's, found when it was opened
 };
+
+namespace {
+
+// The joystick axis SDL's game-controller database binds to the pad's right trigger; -1 for a
+// joystick it does not know as a controller or one whose trigger is a button.
+int RightTriggerAxisOf(int index) {
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        return -1;
+    int axis = -1;
+    if (SDL_IsGameController(index))
+        if (SDL_GameController* controller = SDL_GameControllerOpen(index)) {
+            const SDL_GameControllerButtonBind bind =
+                SDL_GameControllerGetBindForAxis(controller, SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
+            if (bind.bindType == SDL_CONTROLLER_BINDTYPE_AXIS)
+                axis = bind.value.axis;
+            SDL_GameControllerClose(controller);
+        }
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    return axis;
+}
+
+} // namespace
 
 bool JoystickInit() {
     return SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
@@ -84,7 +107,7 @@ TJoystick* JoystickOpen(int index) {
     SDL_Joystick* device = SDL_JoystickOpen(index);
     if (device == nullptr)
         return nullptr;
-    return new TJoystick{device};
+    return new TJoystick{device, RightTriggerAxisOf(index)};
 }
 
 void JoystickClose(TJoystick* joystick) {
@@ -96,6 +119,10 @@ void JoystickClose(TJoystick* joystick) {
 
 bool JoystickAttached(TJoystick* joystick) {
     return joystick != nullptr && SDL_JoystickGetAttached(joystick->Device) == SDL_TRUE;
+}
+
+int JoystickRightTriggerAxis(TJoystick* joystick) {
+    return joystick != nullptr ? joystick->RightTriggerAxis : -1;
 }
 
 int JoystickNumAxes(TJoystick* joystick) {

@@ -69,6 +69,9 @@ TJoystick* JoystickOpen(int index); // nullptr when there is no such joystick
 void JoystickClose(TJoystick* joystick);
 // False once the device was unplugged; an unplugged joystick reads centred and released.
 bool JoystickAttached(TJoystick* joystick);
+// The axis of a known game controller's right trigger (SDL's game-controller database), -1 for
+// any other joystick. Such an axis rests at -32768 and reads 32767 pulled fully.
+int JoystickRightTriggerAxis(TJoystick* joystick);
 int JoystickNumAxes(TJoystick* joystick);
 int JoystickNumButtons(TJoystick* joystick);
 int JoystickNumHats(TJoystick* joystick);

@@ -4,6 +4,7 @@
 #include "physics/Terrain.h"
 #include "render/glFrustum.h"
 #include "render/glOctree.h"
+#include "render/glPlaygroundDrawing.h"
 #include "render/glTextureManager.h"
 
 #include <GL/gl.h>
@@ -60,7 +61,7 @@ void RenderSky(const TGLDisplayList& skySphereList, const TVector3f& cameraRotat
 }
 
 std::int64_t RenderScene(bool lit, const std::vector<std::unique_ptr<TTankDrawing>>& tanks,
-                         const TSceneTerrain& terrain) {
+                         const TSceneTerrain& terrain, const TPlaygroundDrawing* playground) {
     // Light and material. GL lighting is off when the tanks start to draw; what is set
     // here stays in force for whatever their drawing does with it.
     glLightfv(GL_LIGHT0, GL_AMBIENT, LitAmbient);
@@ -82,6 +83,8 @@ std::int64_t RenderScene(bool lit, const std::vector<std::unique_ptr<TTankDrawin
     // The tanks, in array order.
     for (const auto& tank : tanks)
         tank->Render();
+    if (playground != nullptr)
+        playground->Render();
 
     // Fog from here on, so it falls on the terrain only.
     if (lit) {

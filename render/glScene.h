@@ -37,10 +37,13 @@ struct TSceneTerrain {
     TVector3f CameraTarget;        // the octree's draw distance is measured from it
 };
 
-// Draws the tanks (in order) and the terrain. Needs the camera transform in the model-view
+class TPlaygroundDrawing;
+
+// Draws the tanks (in order), the playground's props and shells when there is a playground,
+// and the terrain. Needs the camera transform in the model-view
 // matrix. lit: light and material for the lit pass, fog on the terrain, white; otherwise black
 // light and material, no fog, terrain at grey 0.3. On return the model-view matrix is
 // unchanged, texture unit 0 is active, unit 1 disabled, fog off, back faces culled and the
 // colour white. Returns the terrain triangles drawn (leaves compiled in this call not counted).
 std::int64_t RenderScene(bool lit, const std::vector<std::unique_ptr<TTankDrawing>>& tanks,
-                         const TSceneTerrain& terrain);
+                         const TSceneTerrain& terrain, const TPlaygroundDrawing* playground = nullptr);

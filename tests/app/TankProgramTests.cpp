@@ -7,7 +7,9 @@
 // trace are step differences.
 #include "ProgramRun.h"
 
+#include "assets/VirtualFileSystem.h"
 #include "base/FileBytes.h"
+#include "base/MemoryStream.h"
 #include "input/ControlInput.h"
 #include "render/glOverlay.h"
 #include "support/AssetFiles.h"
@@ -342,3 +344,38 @@ TEST_F(TankPicture, OverlayGaugesAndTheDebugViewsOutlinesAndContactMarkers) {
 }
 
 } // namespace
+
+// The playground's keys in the real program: 'F' held fires at the gun's rate, 'b' drops a
+// crate, Backspace clears what was dropped and fired; --stats counts them. A package from
+// before the playground (without the props' models and textures) still loads and runs, with
+// no props and a gun that does not fire.
+TEST_F(TankProgram, PlaygroundKeysDropFireAndClearAndAPackageWithoutPropsStillLoads) {
+    // 'F' held for 90 frames (1.08 s): shots at its first frame and 0.75 s later.
+    Run(420, "200 hold 70\n290 release 70\n300 char b\n301 char b\n");
+    EXPECT_EQ(Stats["props"], 31 + 2);
+    EXPECT_EQ(Stats["shots"], 2);
+    EXPECT_LE(Stats["shells"].get<int>(), 2);
+    Run(420, "200 hold 70\n290 release 70\n300 char b\n350 char 08\n");
+    EXPECT_EQ(Stats["props"], 31);
+    EXPECT_EQ(Stats["shells"], 0);
+    EXPECT_EQ(Stats["shots"], 2);
+
+    // The same package without the playground's entries.
+    TVirtualFileSystem package;
+    package.OpenPackage(Scratch / "vorkatt.dat");
+    std::vector<TTestEntry> older;
+    for (const TVirtualFile& file : package.Files) {
+        const std::string name = file.Header.FullName();
+        if (name.rfind("crate.", 0) == 0 || name.rfind("barrel.", 0) == 0 || name.rfind("shell.", 0) == 0)
+            continue;
+        TMemoryStream bytes;
+        ASSERT_TRUE(package.ExtractFile(name, bytes));
+        older.push_back({file.Header.FileName, file.Header.FileExt, file.Header.FileDir, bytes.Bytes});
+    }
+    ASSERT_EQ(older.size() + 5, package.Files.size()); // two models, two textures and the shell
+    Scratch.Write("vorkatt.dat", BuildPackage(older));
+    Run(300, "200 hold 70\n250 release 70\n260 char b\n270 char 08\n");
+    EXPECT_EQ(Stats["props"], 0);
+    EXPECT_EQ(Stats["shells"], 0);
+    EXPECT_EQ(Stats["shots"], 0);
+}

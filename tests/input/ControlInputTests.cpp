@@ -38,6 +38,7 @@ struct TControlCase {
     float ZoomChange = 0;
     TVector3f RotationChange{0, 0, 0};
     bool DebugDrawToggled = false, PausedToggled = false;
+    bool Fire = false;
 };
 
 TSettings PadSettings() {
@@ -66,8 +67,10 @@ struct TAppliedState {
     float CameraZoom = -90.0f;
     TVector3f CameraRotation{45.0f, 45.0f, 0.0f};
     bool DebugDraw = false, PhysicsPaused = false;
+    bool Fire = false;
 
     void Apply(const TControlCommands& commands) {
+        Fire = commands.Fire;
         LeftSpeed = commands.LeftSpeed;
         RightSpeed = commands.RightSpeed;
         Brake = commands.Brake;
@@ -112,6 +115,7 @@ void Check(const TControlCase& c) {
     EXPECT_EQ(state.CameraRotation.z, 0.0f);
     EXPECT_EQ(state.DebugDraw, c.DebugDrawToggled);
     EXPECT_EQ(state.PhysicsPaused, c.PausedToggled);
+    EXPECT_EQ(state.Fire, c.Fire);
 }
 
 } // namespace
@@ -120,6 +124,11 @@ TEST(ControlMapping, KeysAndJoystickBecomeTankCameraAndDisplayCommands) {
     const float key = 32000 * 0.0006f; // 19.2
     const TControlCase cases[] = {
         {.Name = "nothing held: both tracks stop at once"},
+        {.Name = "F fires", .Keys = {FireKey}, .Fire = true},
+        {.Name = "Return fires", .Keys = {VK_RETURN}, .Fire = true},
+        {.Name = "Alt+Return is the fullscreen switch, not the gun", .Keys = {VK_RETURN, VK_MENU}},
+        {.Name = "the joystick's fire button", .Buttons = {FireButton}, .Fire = true},
+        {.Name = "a plain joystick has no trigger to pull", .Axes = {{0, 32767}}},
         {.Name = "dead zone -512", .Axes = {{LeftAxis, -512}, {RightAxis, 512}}},
         {.Name = "just outside the dead zone", .Axes = {{LeftAxis, -513}}, .LeftSpeed = 0.3078f},
         {.Name = "full axes, negated into 32 bits",
@@ -238,5 +247,42 @@ TEST(JoystickSampling, AVirtualPadReadsAsItsStateAndNoneAsEmpty) {
     EXPECT_EQ(commands.RotationChange.y, 2.0f);
     JoystickClose(pad);
     JoystickDetachVirtual(index);
+    JoystickQuit();
+}
+
+// A known game controller's right trigger fires once pulled past half way; a plain joystick's
+// axes never do.
+TEST(JoystickSampling, AGameControllersRightTriggerFiresPastHalfWay) {
+    ASSERT_TRUE(JoystickInit());
+    const int index = JoystickAttachVirtualController("Vorkatt Test Pad");
+    ASSERT_GE(index, 0);
+    TJoystick* pad = JoystickOpen(index);
+    ASSERT_NE(pad, nullptr);
+    const int trigger = JoystickRightTriggerAxis(pad);
+    ASSERT_GE(trigger, 0);
+    TToggleButtons toggles;
+    const auto fires = [&] {
+        return MapControls(Held({}), SampleJoystick(pad), TSettings(), 1.0f, toggles).Fire;
+    };
+    EXPECT_EQ(SampleJoystick(pad).RightTriggerAxis, trigger);
+    EXPECT_FALSE(fires()) << "a released trigger rests at "
+                          << SampleJoystick(pad).Axes[static_cast<std::size_t>(trigger)];
+    const std::int16_t pulls[] = {-32768, -1000, 0, 1, 20000, 32767};
+    for (std::int16_t pull : pulls) {
+        JoystickSetVirtualAxis(pad, trigger, pull);
+        EXPECT_EQ(fires(), pull > 0) << pull;
+    }
+    JoystickClose(pad);
+    JoystickDetachVirtual(index);
+
+    const int plainIndex = JoystickAttachVirtual("Stick", 6, 4, 0);
+    ASSERT_GE(plainIndex, 0);
+    TJoystick* stick = JoystickOpen(plainIndex);
+    EXPECT_EQ(JoystickRightTriggerAxis(stick), -1);
+    for (int axis = 0; axis < 6; ++axis)
+        JoystickSetVirtualAxis(stick, axis, 32767);
+    EXPECT_FALSE(MapControls(Held({}), SampleJoystick(stick), TSettings(), 1.0f, toggles).Fire);
+    JoystickClose(stick);
+    JoystickDetachVirtual(plainIndex);
     JoystickQuit();
 }

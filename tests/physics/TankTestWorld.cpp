@@ -40,7 +40,7 @@ TTrackedTank& TTankTestWorld::AddTank(const std::string& modelFileName, TVector3
     return tank;
 }
 
-void TTankTestWorld::AddGeneratedTerrain() {
+NewtonBody* TTankTestWorld::AddGeneratedTerrain() {
     // The generated heightmap as its bitmap decodes (bottom row first), through the program's
     // own terrain build.
     static const TTerrainVertices triangles = [] {
@@ -55,7 +55,7 @@ void TTankTestWorld::AddGeneratedTerrain() {
                         static_cast<std::uint8_t>(heightmap.Level(px, pz));
         return BuildTerrainTriangles(picture);
     }();
-    CreateTerrainBody(Physics.World, triangles);
+    return CreateTerrainBody(Physics.World, triangles);
 }
 
 void TTankTestWorld::UseGLContext() {

@@ -25,7 +25,7 @@ protected:
     // A tank stored as Tanks' next element.
     TTrackedTank& AddTank(const std::string& modelFileName, TVector3f position);
     // The generated heightmap's terrain body, built as loading builds it, in the default group.
-    void AddGeneratedTerrain();
+    NewtonBody* AddGeneratedTerrain();
     // A hidden window with a current context, for drawing the tank; closed after the test.
     void UseGLContext();
 
