@@ -15,6 +15,8 @@
 namespace {
 
 constexpr std::size_t ViolationsListed = 10;
+// The playground's limits: props placed and dropped, shells in the world.
+constexpr int MaxPropsAtEnd = 64, MaxShellsAtEnd = 16;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 class TSampleReader {
@@ -111,6 +113,28 @@ void CheckEndState(const nlohmann::json& stats, TSoakFigures& figures) {
         for (const auto& [name, value] : camera->items())
             if (nulls(value))
                 Violation(figures, "end state: the camera's " + name + " is NaN");
+}
+
+// The playground's counts at the end (a run of a package without props has them all 0).
+void CheckPlayground(const nlohmann::json& stats, TSoakFigures& figures) {
+    const auto count = [&](const char* name) {
+        const auto found = stats.find(name);
+        if (found == stats.end())
+            return 0;
+        if (!found->is_number_integer() || found->get<long long>() < 0)
+            throw ESoakStatsError(std::string("the figures' ") + name + " is not a count");
+        return static_cast<int>(std::min<long long>(found->get<long long>(), 1 << 30));
+    };
+    figures.Shots = count("shots");
+    figures.Props = count("props");
+    figures.Shells = count("shells");
+    if (figures.Props > MaxPropsAtEnd)
+        Violation(figures, "end state: " + std::to_string(figures.Props) + " props (at most 64)");
+    if (figures.Shells > MaxShellsAtEnd)
+        Violation(figures, "end state: " + std::to_string(figures.Shells) + " shells (at most 16)");
+    if (figures.Shells > figures.Shots)
+        Violation(figures, "end state: " + std::to_string(figures.Shells) + " shells but only " +
+                               std::to_string(figures.Shots) + " shots");
 }
 
 } // namespace
@@ -224,6 +248,7 @@ TSoakFigures CheckSoakStats(const nlohmann::json& stats, double frameMs, const T
         first = false;
     }
     CheckEndState(stats, figures);
+    CheckPlayground(stats, figures);
     return figures;
 }
 
@@ -247,6 +272,8 @@ std::string SoakReport(const TSoakFigures& figures) {
         text << (part == figures.DraggedParts.begin()->first ? " (" : ", ") << part << ' ' << count;
     text << (figures.DraggedParts.empty() ? "" : ")") << "; turret angle " << Fixed(figures.TurretMin, 2)
          << " .. " << Fixed(figures.TurretMax, 2) << " rad\n";
+    text << "playground: " << figures.Shots << " shots; at the end " << figures.Props << " props, "
+         << figures.Shells << " shells\n";
     if (figures.Violations == 0) {
         text << "no violations\n";
     } else {

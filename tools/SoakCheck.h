@@ -1,7 +1,8 @@
 // The soak run's judge: reads the figures a run wrote with --stats (one tank sample per frame)
 // and checks that nothing became NaN, that the hull never sank more than a unit below the
 // terrain's surface, and that the pivots of the track hinges and the turret joint never came
-// 0.5 units apart. It also gathers what the run did: how far and how fast the tank went, how
+// 0.5 units apart, and that the playground ends with no more than 64 props and 16 shells.
+// It also gathers what the run did: how far and how fast the tank went, how
 // long it was dragged, how often it was reset.
 #pragma once
 
@@ -42,6 +43,8 @@ struct TSoakFigures {
     int Drags = 0;                // grabs of a tank body
     std::map<std::string, int> DraggedParts; // frames dragged by the body held
     double TurretMin = 0, TurretMax = 0;     // current angle, radians
+    int Shots = 0;                           // shells fired in the run
+    int Props = 0, Shells = 0;               // the playground's at the end
     int Violations = 0;
     std::vector<std::string> FirstViolations; // the first few, one line each
 };

@@ -60,6 +60,7 @@ public:
         Turret();
         Mouse();
         Switches();
+        Playground();
         std::stable_sort(Lines_.begin(), Lines_.end(),
                          [](const TTimedLine& a, const TTimedLine& b) { return a.Frame < b.Frame; });
         std::ostringstream text;
@@ -257,6 +258,26 @@ private:
                 Add(frame + length / 2, "fkey F5");
             frame += length;
             Add(frame, key);
+        }
+    }
+
+    // Now and then the gun fires for a few seconds ('F' held; the program keeps to one shell
+    // per 0.75 s), a few crates drop ahead of the tank, or Backspace clears the playground.
+    // Drawn after everything else, so the rest of the script is what it was without it.
+    void Playground() {
+        for (int frame = RandomFrames(20.0f, 60.0f); frame <= Options_.Frames;
+             frame += RandomFrames(20.0f, 90.0f)) {
+            const float pick = Random_.Unit();
+            if (pick < 0.6f) {
+                Add(frame, "hold 70");
+                frame += RandomFrames(1.0f, 6.0f);
+                Add(std::min(frame, Options_.Frames), "release 70");
+            } else if (pick < 0.95f) {
+                for (int count = RandomInt(1, 3); count > 0; --count)
+                    Add(frame++, "char b");
+            } else {
+                Add(frame, "char 08");
+            }
         }
     }
 

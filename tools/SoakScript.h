@@ -6,7 +6,8 @@
 // Independently of the driving the turret turns both ways, the left mouse button grabs the
 // tank in the middle of the picture and drags it about, the right button orbits the camera,
 // the wheel zooms within limits, and the debug view, the shadows and the pause are switched
-// on and off again now and then.
+// on and off again now and then. The gun fires in bursts, crates drop ahead of the tank and
+// the playground is cleared now and then.
 #pragma once
 
 #include <cstdint>

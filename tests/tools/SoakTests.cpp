@@ -101,6 +101,9 @@ TEST_P(SoakScriptInput, DragsOrbitsAndZoomStayUsableAndEveryInputKindOccurs) {
         EXPECT_GT(seen[kind], 0) << kind;
     EXPECT_GE(seen["drag"], 30); // about one every minute and a half
     EXPECT_GE(seen["char r"], 10);
+    // The gun ('F', 70) fires in bursts and crates drop, several times an hour.
+    EXPECT_GE(seen["key 70"], 10);
+    EXPECT_GE(seen["char b"], 10);
     // The switches come in pairs, so the run ends as it started.
     for (const char* kind : {"char d", "char s", "char p"})
         EXPECT_EQ(seen[kind] % 2, 0) << kind;
@@ -195,6 +198,26 @@ INSTANTIATE_TEST_SUITE_P(
         TSoakCase{"HullSunkWithinALimit", [](nlohmann::json& s) { Sample(s, 9)["ground"] = 1.99; }, 0, ""},
         TSoakCase{"OffTheTerrainIsNoViolation", [](nlohmann::json& s) { Sample(s, 9)["ground"] = nullptr; },
                   0, ""},
+        TSoakCase{"PlaygroundAtItsLimits",
+                  [](nlohmann::json& s) {
+                      s["props"] = 64;
+                      s["shells"] = 16;
+                      s["shots"] = 300;
+                  },
+                  0, ""},
+        TSoakCase{"TooManyProps", [](nlohmann::json& s) { s["props"] = 65; }, 1, "65 props (at most 64)"},
+        TSoakCase{"TooManyShells",
+                  [](nlohmann::json& s) {
+                      s["shells"] = 17;
+                      s["shots"] = 40;
+                  },
+                  1, "17 shells (at most 16)"},
+        TSoakCase{"ShellsThatWereNeverFired",
+                  [](nlohmann::json& s) {
+                      s["shells"] = 3;
+                      s["shots"] = 2;
+                  },
+                  1, "3 shells but only 2 shots"},
         TSoakCase{"TraceShorterThanTheRun", [](nlohmann::json& s) { s["frames"] = 21; }, 1,
                   "the run drew 21 frames but its trace has 20 samples"}),
     [](const testing::TestParamInfo<TSoakCase>& info) { return std::string(info.param.Name); });
