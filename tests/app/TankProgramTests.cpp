@@ -7,9 +7,7 @@
 // trace are step differences.
 #include "ProgramRun.h"
 
-#include "assets/VirtualFileSystem.h"
 #include "base/FileBytes.h"
-#include "base/MemoryStream.h"
 #include "input/ControlInput.h"
 #include "render/glOverlay.h"
 #include "support/AssetFiles.h"
@@ -360,20 +358,10 @@ TEST_F(TankProgram, PlaygroundKeysDropFireAndClearAndAPackageWithoutPropsStillLo
     EXPECT_EQ(Stats["shells"], 0);
     EXPECT_EQ(Stats["shots"], 2);
 
-    // The same package without the playground's entries.
-    TVirtualFileSystem package;
-    package.OpenPackage(Scratch / "vorkatt.dat");
-    std::vector<TTestEntry> older;
-    for (const TVirtualFile& file : package.Files) {
-        const std::string name = file.Header.FullName();
-        if (name.rfind("crate.", 0) == 0 || name.rfind("barrel.", 0) == 0 || name.rfind("shell.", 0) == 0)
-            continue;
-        TMemoryStream bytes;
-        ASSERT_TRUE(package.ExtractFile(name, bytes));
-        older.push_back({file.Header.FileName, file.Header.FileExt, file.Header.FileDir, bytes.Bytes});
-    }
-    ASSERT_EQ(older.size() + 5, package.Files.size()); // two models, two textures and the shell
-    Scratch.Write("vorkatt.dat", BuildPackage(older));
+    // The same package without the playground's entries (two models, two textures, the shell).
+    const TBytes older = PackageWithoutPlayground(Scratch / "vorkatt.dat");
+    EXPECT_LT(older.size() + 5 * 1000, ReadFileBytes(Scratch / "vorkatt.dat").size());
+    Scratch.Write("vorkatt.dat", older);
     Run(300, "200 hold 70\n250 release 70\n260 char b\n270 char 08\n");
     EXPECT_EQ(Stats["props"], 0);
     EXPECT_EQ(Stats["shells"], 0);

@@ -90,6 +90,8 @@ protected:
 } // namespace
 
 TEST_F(WorldPictureTest, TheFirstFrameIsSkyTheTerrainComesWithTheSecond) {
+    // Without the playground, whose props stand against the sky in the first frame too.
+    Scratch.Write("vorkatt.dat", PackageWithoutPlayground(Scratch / "vorkatt.dat"));
     const TBytes first = Picture(1);
     EXPECT_EQ(Stats["terrain_triangles"], 0) << "every leaf in view is compiled, none drawn";
     const TBytes second = Picture(2);

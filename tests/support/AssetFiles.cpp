@@ -2,7 +2,9 @@
 #include "support/AssetFiles.h"
 
 #include "assets/TaggedValues.h"
+#include "assets/VirtualFileSystem.h"
 #include "base/FileBytes.h"
+#include "base/MemoryStream.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +67,22 @@ TBytes BuildPackage(const std::vector<TTestEntry>& entries) {
     for (const TTestEntry& entry : entries)
         package.insert(package.end(), entry.Data.begin(), entry.Data.end());
     return package;
+}
+
+TBytes PackageWithoutPlayground(const std::filesystem::path& packageFile) {
+    TVirtualFileSystem package;
+    package.OpenPackage(packageFile);
+    std::vector<TTestEntry> kept;
+    for (const TVirtualFile& file : package.Files) {
+        const std::string name = file.Header.FullName();
+        if (name.rfind("crate.", 0) == 0 || name.rfind("barrel.", 0) == 0 || name.rfind("shell.", 0) == 0)
+            continue;
+        TMemoryStream bytes;
+        if (!package.ExtractFile(name, bytes))
+            ADD_FAILURE() << name << " cannot be extracted from " << packageFile;
+        kept.push_back({file.Header.FileName, file.Header.FileExt, file.Header.FileDir, bytes.Bytes});
+    }
+    return BuildPackage(kept);
 }
 
 TBytes BuildModel(const std::vector<std::string>& textures, const std::vector<TTestMesh>& meshes) {

@@ -43,6 +43,9 @@ struct TTestEntry {
 };
 // Directory with offsets pointing at the data that follows it, in entry order.
 TBytes BuildPackage(const std::vector<TTestEntry>& entries);
+// The package file's bytes without the playground's entries (the props' and the shell's models
+// and textures): a package as it was before the playground.
+TBytes PackageWithoutPlayground(const std::filesystem::path& package);
 
 // ---- Models ----
 struct TTestMaterial {
