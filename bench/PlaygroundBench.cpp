@@ -7,7 +7,8 @@
 //
 // Last line: playground: step_ms_median=<firing> step_ms_p95=<firing> max_shells=<n>
 //            asleep_s=<after the last shot> asleep_ratio=<tank with sleeping props / tank alone>
-//            violations=<n>
+//            firing_ratio=<firing / tank alone> violations=<n>
+// The ratios are measured in one run, so they hold on a loaded machine where the times do not.
 #include "assets/VirtualFileSystem.h"
 #include "physics/Playground.h"
 #include "physics/Terrain.h"
