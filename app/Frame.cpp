@@ -122,8 +122,7 @@ void TGLForm::DrawFrame() {
                                 state.ViewFrustum, state.CameraTarget};
     std::int64_t terrainTriangles = 0;
     const auto scene = [&](bool lit) {
-        PassTimer_.Pass(lit ? "scene lit" : "scene unlit");
-        terrainTriangles = RenderScene(lit, state.TankDrawings, terrain);
+        terrainTriangles = RenderScene(lit, state.TankDrawings, terrain, &PassTimer_);
     };
     if (state.Settings.Shadows)
         RenderShadowPath(scene, [&] {
@@ -153,7 +152,6 @@ void TGLForm::DrawFrame() {
     glPushMatrix();
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
-    PassTimer_.Pass("overlay");
     RenderOverlay();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();

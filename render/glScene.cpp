@@ -4,6 +4,7 @@
 #include "physics/Terrain.h"
 #include "render/glFrustum.h"
 #include "render/glOctree.h"
+#include "render/glPassTimer.h"
 #include "render/glTextureManager.h"
 
 #include <GL/gl.h>
@@ -60,7 +61,7 @@ void RenderSky(const TGLDisplayList& skySphereList, const TVector3f& cameraRotat
 }
 
 std::int64_t RenderScene(bool lit, const std::vector<std::unique_ptr<TTankDrawing>>& tanks,
-                         const TSceneTerrain& terrain) {
+                         const TSceneTerrain& terrain, TPassTimer* passes) {
     // Light and material. GL lighting is off when the tanks start to draw; what is set
     // here stays in force for whatever their drawing does with it.
     glLightfv(GL_LIGHT0, GL_AMBIENT, LitAmbient);
@@ -80,6 +81,8 @@ std::int64_t RenderScene(bool lit, const std::vector<std::unique_ptr<TTankDrawin
     }
 
     // The tanks, in array order.
+    if (passes != nullptr)
+        passes->Pass(lit ? "tanks lit" : "tanks unlit");
     for (const auto& tank : tanks)
         tank->Render();
 
@@ -93,6 +96,8 @@ std::int64_t RenderScene(bool lit, const std::vector<std::unique_ptr<TTankDrawin
         glFogf(GL_FOG_DENSITY, FogDensity);
     }
 
+    if (passes != nullptr)
+        passes->Pass(lit ? "terrain lit" : "terrain unlit");
     // The terrain's triangles run counter-clockwise seen from below: culling front faces
     // keeps the side seen from above.
     glEnable(GL_CULL_FACE);

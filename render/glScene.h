@@ -14,6 +14,7 @@
 
 class TFrustum;
 class TOctree;
+class TPassTimer;
 class TTextureManager;
 struct NewtonBody;
 
@@ -42,5 +43,6 @@ struct TSceneTerrain {
 // light and material, no fog, terrain at grey 0.3. On return the model-view matrix is
 // unchanged, texture unit 0 is active, unit 1 disabled, fog off, back faces culled and the
 // colour white. Returns the terrain triangles drawn (leaves compiled in this call not counted).
+// `passes` (may be null) times the tanks and the terrain as passes of their own.
 std::int64_t RenderScene(bool lit, const std::vector<std::unique_ptr<TTankDrawing>>& tanks,
-                         const TSceneTerrain& terrain);
+                         const TSceneTerrain& terrain, TPassTimer* passes = nullptr);
