@@ -92,10 +92,7 @@ void TGLForm::DrawFrame() {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 
-    // The sky, turned by the camera's three rotations only.
     const TCamera& camera = state.Camera;
-    PassTimer_.Pass("sky");
-    RenderSky(state.SkySphereList, camera.CameraRotation);
     PassTimer_.Pass("camera and frustum");
 
     // The camera.
@@ -132,6 +129,10 @@ void TGLForm::DrawFrame() {
         });
     else
         scene(true);
+    // The sky, turned by the camera's three rotations only, where the scene left the
+    // background.
+    PassTimer_.Pass("sky");
+    RenderSky(state.SkySphereList, camera.CameraRotation);
     PassTimer_.Pass("debug lines");
     Run_.Stats.TerrainTriangles = terrainTriangles;
 

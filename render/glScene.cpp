@@ -51,12 +51,15 @@ TGLDisplayList BuildSkySphereList(TTextureManager& textures) {
 
 void RenderSky(const TGLDisplayList& skySphereList, const TVector3f& cameraRotation) {
     glPushMatrix();
+    glLoadIdentity();
     glRotatef(cameraRotation.x, 1.0f, 0.0f, 0.0f);
     glRotatef(cameraRotation.y, 0.0f, 1.0f, 0.0f);
     glRotatef(cameraRotation.z, 0.0f, 0.0f, 1.0f);
-    glDepthMask(GL_FALSE);
-    glCallList(skySphereList.Name());
-    glDepthMask(GL_TRUE);
+    glPushAttrib(GL_DEPTH_BUFFER_BIT | GL_VIEWPORT_BIT); // depth function and mask; depth range
+    glDepthRange(1.0, 1.0);
+    glDepthFunc(GL_LEQUAL);
+    glCallList(skySphereList.Name()); // writes no depth
+    glPopAttrib();
     glPopMatrix();
 }
 
@@ -85,6 +88,9 @@ std::int64_t RenderScene(bool lit, const std::vector<std::unique_ptr<TTankDrawin
         passes->Pass(lit ? "tanks lit" : "tanks unlit");
     for (const auto& tank : tanks)
         tank->Render();
+    // A model's translucent and alpha-tested materials leave blending on. The terrain is
+    // opaque (alpha 1 throughout), where blending gives the same colour at a price.
+    glDisable(GL_BLEND);
 
     // Fog from here on, so it falls on the terrain only.
     if (lit) {
