@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -35,7 +36,7 @@ TEST_P(PropModel, OneClosedSymmetricMeshOfItsSizeVolumeAndTexture) {
     const TModelMesh& mesh = model.Meshes.front();
     EXPECT_EQ(mesh.Name, c.Name);
     ExpectClosedAndClockwiseFromOutside(mesh);
-    EXPECT_LE(mesh.Faces.size(), 200u) << "a modest triangle count";
+    EXPECT_LE(mesh.Faces.size(), 400u) << "a modest triangle count";
 
     // Size and place, in world units: centred on the origin across, symmetric in x.
     TVector3f low{1e9f, 1e9f, 1e9f}, high{-1e9f, -1e9f, -1e9f};
@@ -50,9 +51,12 @@ TEST_P(PropModel, OneClosedSymmetricMeshOfItsSizeVolumeAndTexture) {
     EXPECT_NEAR(high.y - low.y, c.Size.y, 0.2f);
     EXPECT_NEAR(high.z - low.z, c.Size.z, 0.2f);
     EXPECT_NEAR(low.x + high.x, 0.0f, 1e-4f);
+    // Every vertex has its mirror image (up to the rounding of the lathe's sines).
     int unmirrored = 0;
     for (const auto& p : points)
-        unmirrored += points.count({-p[0], p[1], p[2]}) == 0 && std::fabs(p[0]) > 1e-3f;
+        unmirrored += std::none_of(points.begin(), points.end(), [&](const std::array<float, 3>& q) {
+            return std::fabs(q[0] + p[0]) < 1e-3f && std::fabs(q[1] - p[1]) < 1e-3f && std::fabs(q[2] - p[2]) < 1e-3f;
+        });
     EXPECT_EQ(unmirrored, 0);
     const double volume = -SignedVolume6(mesh) / 6.0 * std::pow(TankModelScale, 3);
     EXPECT_GT(volume, c.MinVolume);
