@@ -2,10 +2,12 @@
 // layout standing still and asleep, crates dropped and the oldest going, the gun's rate, cap,
 // recoil and shells that never pass through the terrain, a track or a crate at 400 units/s,
 // Backspace's reset, and a package without the props' models.
+#include "app/Picking.h"
 #include "physics/Playground.h"
 #include "physics/Terrain.h"
 
 #include "TankTestWorld.h"
+#include "input/ControlInput.h"
 #include "tools/HeightmapGenerator.h"
 #include "tools/ModelWriter.h"
 #include "tools/PropModelGenerator.h"
@@ -326,6 +328,38 @@ TEST_F(Playground, BackspaceResetPutsPlacedPropsBackAndRemovesTheRest) {
         EXPECT_EQ(Speed(Props->Props()[i].Body), 0.0f);
     }
     EXPECT_TRUE(AllPropsAsleep());
+}
+
+// Props are bodies like the tank's: the left mouse button's pick finds a crate (not the ground
+// under it) and drags it, waking it; the tank driving into the wall shoves its crates.
+TEST_F(Playground, APropIsPickedAndDraggedAndTheTankShovesTheWall) {
+    StartAsLoadingDoes();
+    Seconds(1.0f);
+    const TPlaygroundBody top = Props->Props()[2]; // the wall's first column, top row
+    const TVector3f at = Position(top.Body);
+    TPicking picking;
+    PickBody(picking, Physics.World, {at.x, at.y + 50.0f, at.z}, {at.x, at.y - 50.0f, at.z});
+    ASSERT_EQ(picking.PickedBody, top.Body);
+    // The cursor moves 10 units toward -x at the grab's depth.
+    DragPickedBody(picking, {at.x - 10.0f, at.y + 50.0f, at.z}, {at.x - 10.0f, at.y - 50.0f, at.z});
+    Seconds(0.5f);
+    EXPECT_EQ(NewtonBodyGetSleepState(top.Body), 0);
+    EXPECT_LT(Position(top.Body).x, at.x - 2.0f);
+    ReleasePickedBody(picking);
+
+    // Both tracks forward for 7 s: 95 units to the wall and on into it.
+    std::vector<TVector3f> wall;
+    for (int i = 3; i < 15; ++i)
+        wall.push_back(Position(Props->Props()[static_cast<std::size_t>(i)].Body));
+    for (int i = 0; i < static_cast<int>(7.0f / StepSeconds); ++i) {
+        Tank->LeftTrack->Speed = Tank->RightTrack->Speed = TrackKeyCommand * TrackSpeedPerCommand;
+        Step();
+    }
+    float shoved = 0;
+    for (std::size_t i = 0; i < wall.size(); ++i)
+        shoved = std::max(shoved, VectorDistance(wall[i], Position(Props->Props()[i + 3].Body)));
+    RecordProperty("largest_crate_shove", std::to_string(shoved));
+    EXPECT_GT(shoved, CrateSide);
 }
 
 TEST_F(Playground, APackageWithoutThePropModelsHasNoPropsAndNoGun) {
