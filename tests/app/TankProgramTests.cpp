@@ -135,6 +135,9 @@ constexpr int RestEnd = Landed + 250, CruiseEnd = RestEnd + 833, CoastEnd = Crui
               SpaceStart = CoastEnd + 250, SpaceEnd = SpaceStart + 83;
 
 TEST_F(TankProgram, RestsDrivesStraightHoldsTheSpeedLimitAndBothBrakesStopIt) {
+    // The drive runs straight ahead for half a kilometre: without the playground, whose crate
+    // wall stands in its way.
+    Scratch.Write("vorkatt.dat", PackageWithoutPlayground(Scratch / "vorkatt.dat"));
     const std::string script = std::to_string(RestEnd + 1) + " hold PageUp Insert\n" + std::to_string(CruiseEnd + 1) +
                                " release PageUp Insert\n" + std::to_string(CoastEnd + 1) + " hold PageUp Insert\n" +
                                std::to_string(SpaceStart + 1) + " hold Space\n";
@@ -275,6 +278,8 @@ protected:
 };
 
 TEST_F(TankPicture, ShadowsDarkenTheGroundUnderTheTankAndNothingElse) {
+    // The tank's shadow alone: without the playground, whose props cast shadows of their own.
+    Scratch.Write("vorkatt.dat", PackageWithoutPlayground(Scratch / "vorkatt.dat"));
     const TBytes off = Picture(false);
     const TBytes on = Picture(true);
     int darkerNear = 0, darkerFar = 0, changedFar = 0, far = 0;
