@@ -12,13 +12,17 @@ constexpr int EdgeMargin = 15, TopEdgeMargin = 35;
 constexpr int ReentryOffset = 17, TopReentryOffset = 37;
 } // namespace
 
+void CameraOrbit(TCamera& camera, int dx, int dy) {
+    camera.CameraRotation.x += static_cast<float>(dy) * OrbitDegreesPerPixel;
+    camera.CameraRotation.y += static_cast<float>(dx) * OrbitDegreesPerPixel;
+    KeepCameraInLimits(camera);
+}
+
 void CameraMouseMove(TCamera& camera, TShiftState shift, const TWindowFrame& frame) {
     if (shift & ssRight) {
         TScreenPoint cur;
         CursorScreenPosition(cur.x, cur.y);
-        camera.CameraRotation.x += static_cast<float>(cur.y - camera.LastMousePos.y) * OrbitDegreesPerPixel;
-        camera.CameraRotation.y += static_cast<float>(cur.x - camera.LastMousePos.x) * OrbitDegreesPerPixel;
-        KeepCameraInLimits(camera);
+        CameraOrbit(camera, cur.x - camera.LastMousePos.x, cur.y - camera.LastMousePos.y);
         camera.LastMousePos = cur;
         // Four independent tests, all on the position read above.
         if (cur.x < frame.Left + EdgeMargin)

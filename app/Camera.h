@@ -1,5 +1,6 @@
 // The camera that orbits the followed tank: turned by dragging with the right mouse button
-// (the cursor wraps at the window's edges so a drag never runs out of screen) and moved
+// (the pointer is held in place meanwhile; where it cannot be, the cursor wraps at the
+// window's edges so a drag never runs out of screen) and moved
 // nearer or farther with the wheel. The frame loop applies it as
 //   translate(0, 0, CameraZoom) * rotate(x) * rotate(y) * rotate(z) * translate(-hull position);
 // the sky uses the three rotations alone. The pitch stays between 2 and 89 degrees and the eye
@@ -30,9 +31,12 @@ struct TWindowFrame {
     int Left, Top, ClientWidth, ClientHeight;
 };
 
-// The orbit part of a mouse move: with the right button held, turns the camera by the
-// cursor's screen movement since the last move and wraps the cursor at the window's edges;
-// then always remembers where the cursor is.
+// Turns the camera by a mouse movement in pixels (right and down positive).
+void CameraOrbit(TCamera& camera, int dx, int dy);
+
+// The orbit where the pointer cannot be held: with the right button held, turns the camera by
+// the cursor's screen movement since the last move and wraps the cursor at the window's
+// edges; then always remembers where the cursor is.
 void CameraMouseMove(TCamera& camera, TShiftState shift, const TWindowFrame& frame);
 
 // A positive delta (the wheel turned away from the user) brings the camera nearer.

@@ -136,6 +136,8 @@ std::string HelpText() {
            "                        fkey F1..F12 [repeat]\n"
            "                        mousedown left|right X Y, mousemove X Y, mouseup left|right X Y\n"
            "                                     (client pixels; the cursor moves with them)\n"
+           "                        mouserel DX DY  a move of DX, DY pixels while the orbit holds\n"
+           "                                     the pointer (recordings)\n"
            "                        wheel DELTA  (120 per notch, positive away from you)\n"
            "                        time MS CONTROL  this frame's physics time (ms) and control time\n"
            "                                     (hundredths of a second) instead of the clock's\n"

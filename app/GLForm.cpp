@@ -13,6 +13,7 @@
 #include "base/DebugOutput.h"
 #include "platform/BitmapFont.h"
 #include "platform/Clock.h"
+#include "platform/Cursor.h"
 #include "platform/Joystick.h"
 #include "platform/Keyboard.h"
 #include "platform/Platform.h"
@@ -179,6 +180,13 @@ TFormEvents TGLForm::Handlers() {
     events.MouseMove = [this, guarded, mouse](TShiftState shift, int x, int y) {
         Record(mouse(TScriptVerb::MouseMove, TMouseButton::Left, x, y));
         guarded([&] { FormMouseMove(shift, x, y); });
+    };
+    events.MouseRelativeMove = [this, guarded, command](TShiftState shift, int dx, int dy) {
+        TScriptCommand moved = command(TScriptVerb::MouseRelativeMove);
+        moved.X = dx;
+        moved.Y = dy;
+        Record(moved);
+        guarded([&] { FormMouseRelativeMove(shift, dx, dy); });
     };
     events.MouseWheel = [this, guarded, command](TShiftState shift, int delta, int x, int y) {
         TScriptCommand wheel = command(TScriptVerb::Wheel);
@@ -400,6 +408,10 @@ void TGLForm::FormKeyDown(int virtualKey, bool repeat) {
 }
 
 void TGLForm::FormMouseDown(TMouseButton button, TShiftState, int x, int y) {
+    // The orbit holds the pointer where the platform lets it; elsewhere (and in scripted
+    // runs) the cursor moves and wraps at the window's edges.
+    if (button == TMouseButton::Right)
+        HoldPointer();
     // Picking with the left button: a ray from the cursor through the last frame's matrices.
     PickingMouseDown(State_->Picking, State_->World.World, button, x, y);
 }
@@ -409,7 +421,14 @@ void TGLForm::FormMouseMove(TShiftState shift, int x, int y) {
     PickingMouseMove(State_->Picking, x, y);
 }
 
+void TGLForm::FormMouseRelativeMove(TShiftState shift, int dx, int dy) {
+    if (shift & ssRight)
+        CameraOrbit(State_->Camera, dx, dy);
+}
+
 void TGLForm::FormMouseUp(TMouseButton button, TShiftState, int, int) {
+    if (button == TMouseButton::Right)
+        ReleasePointer();
     PickingMouseUp(State_->Picking, button);
 }
 

@@ -53,6 +53,7 @@ public:
     void JoysticksChanged();
     void FormMouseDown(TMouseButton button, TShiftState shift, int x, int y);
     void FormMouseMove(TShiftState shift, int x, int y);
+    void FormMouseRelativeMove(TShiftState shift, int dx, int dy); // while the pointer is held
     void FormMouseUp(TMouseButton button, TShiftState shift, int x, int y);
     void FormMouseWheel(TShiftState shift, int wheelDelta, int screenX, int screenY);
 

@@ -155,6 +155,11 @@ TScriptCommand ParseCommand(const std::vector<std::string>& words, const TLineRe
         command.Verb = TScriptVerb::MouseMove;
         command.X = reader.Integer(words[2], "X", -100000, 100000);
         command.Y = reader.Integer(words[3], "Y", -100000, 100000);
+    } else if (verb == "mouserel") {
+        Expect(reader, words, 4, "<frame> mouserel DX DY");
+        command.Verb = TScriptVerb::MouseRelativeMove;
+        command.X = reader.Integer(words[2], "DX", -100000, 100000);
+        command.Y = reader.Integer(words[3], "DY", -100000, 100000);
     } else if (verb == "wheel") {
         Expect(reader, words, 3, "<frame> wheel DELTA");
         command.Verb = TScriptVerb::Wheel;
@@ -186,7 +191,7 @@ TScriptCommand ParseCommand(const std::vector<std::string>& words, const TLineRe
         command.Verb = verb == "close" ? TScriptVerb::Close : TScriptVerb::Unplug;
     } else {
         reader.Fail("unknown verb '" + verb +
-                    "' (hold release char fkey mousedown mousemove mouseup wheel time joystick axis button hat "
+                    "' (hold release char fkey mousedown mousemove mouserel mouseup wheel time joystick axis button hat "
                     "unplug close)");
     }
     return command;
@@ -286,6 +291,9 @@ std::string FormatScriptCommand(const TScriptCommand& command) {
         break;
     case TScriptVerb::MouseMove:
         line += "mousemove " + point();
+        break;
+    case TScriptVerb::MouseRelativeMove:
+        line += "mouserel " + point();
         break;
     case TScriptVerb::MouseUp:
         line += "mouseup " + button() + point();

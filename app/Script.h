@@ -5,6 +5,7 @@
 //   char C                             one character, or a code of two or more digits (char 27)
 //   fkey F1..F12 [repeat]              repeat: the key's auto-repeat while held
 //   mousedown left|right X Y   mousemove X Y   mouseup left|right X Y    (client pixels)
+//   mouserel DX DY                     a move while the orbit holds the pointer (pixels)
 //   wheel DELTA
 //   time MS CONTROL                    this frame's physics time in ms and control time in
 //                                      hundredths of a second, instead of the clock's
@@ -34,6 +35,7 @@ enum class TScriptVerb {
     FunctionKey,
     MouseDown,
     MouseMove,
+    MouseRelativeMove,
     MouseUp,
     Wheel,
     Time,
@@ -53,7 +55,7 @@ struct TScriptCommand {
     int VirtualKey = 0;       // fkey
     bool Repeat = false;      // fkey: an auto-repeat
     bool RightButton = false; // mousedown, mouseup
-    int X = 0, Y = 0;         // mouse verbs
+    int X = 0, Y = 0;         // mouse verbs: client pixels; mouserel: the move's pixels
     int WheelDelta = 0;       // wheel
     float ElapsedMs = 0;      // time: the physics time the frame owes, ms
     float ControlDt = 0;      // time: the control time, hundredths of a second

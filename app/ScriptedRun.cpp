@@ -143,6 +143,10 @@ void TScriptedRun::ApplyBeforeNextFrame(const TFormEvents& window, int clientLef
                     window.MouseUp(button, shift & ~buttonFlag, command.X, command.Y);
             }
             break;
+        case TScriptVerb::MouseRelativeMove:
+            if (window.MouseRelativeMove)
+                window.MouseRelativeMove(shift, command.X, command.Y);
+            break;
         case TScriptVerb::Wheel:
             if (window.MouseWheel) {
                 int x = 0, y = 0;

@@ -34,3 +34,27 @@ void UseScriptedCursor(bool scripted) {
 bool ScriptedCursorInUse() {
     return Scripted;
 }
+
+namespace {
+bool Held = false;
+int HeldAtX = 0, HeldAtY = 0; // screen pixels
+} // namespace
+
+bool HoldPointer() {
+    if (Scripted)
+        return false;
+    if (!Held) {
+        SDL_GetGlobalMouseState(&HeldAtX, &HeldAtY);
+        Held = SDL_SetRelativeMouseMode(SDL_TRUE) == 0;
+    }
+    return Held;
+}
+
+void ReleasePointer() {
+    if (!Held)
+        return;
+    Held = false;
+    SDL_SetRelativeMouseMode(SDL_FALSE);
+    // Relative mode may have let SDL's idea of the pointer drift inside the window.
+    SDL_WarpMouseGlobal(HeldAtX, HeldAtY);
+}

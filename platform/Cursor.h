@@ -10,3 +10,11 @@ void SetCursorScreenPosition(int x, int y);
 // (ProcessPendingEvents): the script is the only mouse.
 void UseScriptedCursor(bool scripted);
 bool ScriptedCursorInUse();
+
+// Holds the pointer for a drag that turns the view: the cursor hides and stays put, and the
+// moves arrive as relative motion (TFormEvents::MouseRelativeMove), which also works where the
+// pointer may not be warped (Wayland). False where the platform has no relative mode, and in
+// scripted runs: the moves then keep coming as positions.
+bool HoldPointer();
+// Ends a hold: relative motion stops and the cursor shows again where the hold began.
+void ReleasePointer();

@@ -97,11 +97,17 @@ void Dispatch(const SDL_Event& event, const TFormEvents& events) {
             handler(button, shift, event.button.x, event.button.y);
         break;
     }
-    case SDL_MOUSEMOTION:
-        if (events.MouseMove && !ScriptedCursorInUse())
-            events.MouseMove(ModifierState() | ButtonState(event.motion.state), event.motion.x,
-                             event.motion.y);
+    case SDL_MOUSEMOTION: {
+        if (ScriptedCursorInUse())
+            break;
+        const TShiftState shift = ModifierState() | ButtonState(event.motion.state);
+        if (SDL_GetRelativeMouseMode()) {
+            if (events.MouseRelativeMove && (event.motion.xrel != 0 || event.motion.yrel != 0))
+                events.MouseRelativeMove(shift, event.motion.xrel, event.motion.yrel);
+        } else if (events.MouseMove)
+            events.MouseMove(shift, event.motion.x, event.motion.y);
         break;
+    }
     case SDL_MOUSEWHEEL: {
         if (!events.MouseWheel || ScriptedCursorInUse())
             break;

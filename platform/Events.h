@@ -29,6 +29,9 @@ struct TFormEvents {
     std::function<void(TMouseButton button, TShiftState shift, int x, int y)> MouseDown;
     std::function<void(TMouseButton button, TShiftState shift, int x, int y)> MouseUp;
     std::function<void(TShiftState shift, int x, int y)> MouseMove;
+    // While the pointer is held (HoldPointer, platform/Cursor.h) moves come as this instead:
+    // dx, dy in pixels, right and down positive.
+    std::function<void(TShiftState shift, int dx, int dy)> MouseRelativeMove;
     // delta in units of WheelDeltaPerNotch; the position is the cursor's on the screen.
     std::function<void(TShiftState shift, int delta, int screenX, int screenY)> MouseWheel;
     // The user asked to close the window.

@@ -267,12 +267,17 @@ TEST_F(ProgramTest, RightDragOrbitsWithTheWrapAndTheWheelZooms) {
            "7 mousemove 1000 404\n" // from the re-entry point 1007: -1.75
            "8 mouseup right 1000 404\n"
            "9 mousemove 200 200\n" // no button: nothing turns
-           "10 wheel 240\n");
-    const TProgramResult result = Run({"--frames", "11"});
+           "10 wheel 240\n"
+           // Moves while the orbit holds the pointer: 0.25 degrees per pixel the same way.
+           "11 mousedown right 200 200\n"
+           "12 mouserel 8 -12\n"   // +2 yaw, -3 pitch
+           "13 mouseup right 200 200\n"
+           "14 mouserel 100 100\n"); // no button: nothing turns
+    const TProgramResult result = Run({"--frames", "15"});
     ASSERT_EQ(result.ExitStatus, 0) << result.Stderr;
     const nlohmann::json camera = Stats()["camera"];
-    EXPECT_FLOAT_EQ(camera["rotation"][0].get<float>(), 46.0f);
-    EXPECT_FLOAT_EQ(camera["rotation"][1].get<float>(), 45.0f + 1.0f - 123.5f - 1.75f);
+    EXPECT_FLOAT_EQ(camera["rotation"][0].get<float>(), 46.0f - 3.0f);
+    EXPECT_FLOAT_EQ(camera["rotation"][1].get<float>(), 45.0f + 1.0f - 123.5f - 1.75f + 2.0f);
     EXPECT_FLOAT_EQ(camera["rotation"][2].get<float>(), 0.0f);
     EXPECT_FLOAT_EQ(camera["zoom"].get<float>(), -87.6f);
 }

@@ -35,6 +35,10 @@ constexpr const char* LiveInput = "1 joystick 4 6 1 Record%20Pad\n"
                                   "150 mousedown left 512 380\n"
                                   "160 mousemove 600 300\n"
                                   "170 mouseup left 600 300\n"
+                                  "175 mousedown right 512 380\n"
+                                  "176 mouserel 12 -8\n"
+                                  "177 mouserel -3 5\n"
+                                  "178 mouseup right 512 380\n"
                                   "180 wheel -240\n"
                                   "190 char r\n"
                                   "200 axis 1 0\n"
@@ -87,6 +91,7 @@ TEST_F(RecordReplay, ALiveRunReplaysBitForBit) {
     EXPECT_NE(text.find(" joystick 4 6 1 Record%20Pad\n"), std::string::npos);
     EXPECT_NE(text.find("40 axis 1 -20000\n"), std::string::npos);
     EXPECT_NE(text.find("215 unplug\n"), std::string::npos);
+    EXPECT_NE(text.find("176 mouserel 12 -8\n"), std::string::npos);
 
     EXPECT_EQ(replayed["frames"], live["frames"]);
     EXPECT_EQ(replayed["physics"]["steps"], live["physics"]["steps"]);

@@ -103,6 +103,7 @@ TEST(Script, EveryCommandFormatsToALineThatReadsBack) {
         add(TScriptVerb::FunctionKey, [&](TScriptCommand& c) { c.VirtualKey = key, c.Repeat = key == VK_F5; });
     add(TScriptVerb::MouseDown, [](TScriptCommand& c) { c.RightButton = true, c.X = -5, c.Y = 700; });
     add(TScriptVerb::MouseMove, [](TScriptCommand& c) { c.X = 1023, c.Y = 0; });
+    add(TScriptVerb::MouseRelativeMove, [](TScriptCommand& c) { c.X = -40, c.Y = 7; });
     add(TScriptVerb::MouseUp, [](TScriptCommand& c) { c.X = 3, c.Y = 4; });
     add(TScriptVerb::Wheel, [](TScriptCommand& c) { c.WheelDelta = -360; });
     for (const float ms : {0.0f, 12.0f, 16.6666679f, 1.0e-7f, 249.999985f})
