@@ -92,10 +92,7 @@ void TGLForm::DrawFrame() {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 
-    // The sky, turned by the camera's three rotations only.
     const TCamera& camera = state.Camera;
-    PassTimer_.Pass("sky");
-    RenderSky(state.SkySphereList, camera.CameraRotation);
     PassTimer_.Pass("camera and frustum");
 
     // The camera.
@@ -122,8 +119,7 @@ void TGLForm::DrawFrame() {
                                 state.ViewFrustum, state.CameraTarget};
     std::int64_t terrainTriangles = 0;
     const auto scene = [&](bool lit) {
-        PassTimer_.Pass(lit ? "scene lit" : "scene unlit");
-        terrainTriangles = RenderScene(lit, state.TankDrawings, terrain);
+        terrainTriangles = RenderScene(lit, state.TankDrawings, terrain, &PassTimer_);
     };
     if (state.Settings.Shadows)
         RenderShadowPath(scene, [&] {
@@ -133,6 +129,10 @@ void TGLForm::DrawFrame() {
         });
     else
         scene(true);
+    // The sky, turned by the camera's three rotations only, where the scene left the
+    // background.
+    PassTimer_.Pass("sky");
+    RenderSky(state.SkySphereList, camera.CameraRotation);
     PassTimer_.Pass("debug lines");
     Run_.Stats.TerrainTriangles = terrainTriangles;
 
@@ -153,7 +153,6 @@ void TGLForm::DrawFrame() {
     glPushMatrix();
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
-    PassTimer_.Pass("overlay");
     RenderOverlay();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();

@@ -324,7 +324,7 @@ void TGLForm::RenderOverlay() {
                                                                   : "off",
                                         Recorder_ != nullptr);
     }
-    DrawOverlay(FontListBase, gauges, status, *State_->TextureManager);
+    DrawOverlay(FontListBase, gauges, status, *State_->TextureManager, &PassTimer_);
 }
 
 void TGLForm::ShowNotice(const std::string& text) {

@@ -1,11 +1,13 @@
 // Memory over a long session: the real program drives the soak's random script (seed 1, frames
-// of 120 ms: ten physics steps each) without --stats, once for the first simulated minute and
+// of 120 ms by default: ten physics steps each) without --stats, once for the first simulated minute and
 // once for the whole session, and the benchmark prints the resident memory at the end of each
 // and the growth between them. The script switches the debug view, the shadows and the pause on and
 // off once within the first minute, so the growth counts what the session keeps adding, not
 // what a switch's first use costs once.
 //
-//   bench_memory [MINUTES]   the session's simulated minutes (default 10; 60 is the hour figure)
+//   bench_memory [MINUTES [FRAME_MS]]   the session's simulated minutes (default 10; 60 is the
+//                                       hour figure) and each frame's simulated time (12 to 250
+//                                       ms; longer frames draw fewer pictures for the same hour)
 #include "DemoRun.h"
 #include "tools/SoakScript.h"
 
@@ -16,8 +18,6 @@
 
 namespace {
 
-constexpr float FrameMs = 120.0f;
-constexpr int FramesPerMinute = static_cast<int>(60000.0f / FrameMs);
 
 double MiB(long kib) {
     return static_cast<double>(kib) / 1024.0;
@@ -27,36 +27,40 @@ double MiB(long kib) {
 
 int main(int argc, char** argv) {
     const int minutes = argc > 1 ? std::atoi(argv[1]) : 10;
-    if (minutes < 2 || minutes > 600) {
-        std::fprintf(stderr, "usage: bench_memory [MINUTES], 2 to 600 simulated minutes\n");
+    const int frameMs = argc > 2 ? std::atoi(argv[2]) : 120;
+    if (minutes < 2 || minutes > 600 || frameMs < 12 || frameMs > 250) {
+        std::fprintf(stderr, "usage: bench_memory [MINUTES [FRAME_MS]], 2 to 600 simulated minutes, "
+                             "frames of 12 to 250 ms\n");
         return 2;
     }
+    const int framesPerMinute = 60000 / frameMs;
     // The samples are the program's own process: it runs on a display of ours, not under a
     // xvfb-run of its own.
     if (!std::getenv("DISPLAY")) {
         const std::string again = std::string("xvfb-run -a -s '-screen 0 1280x1024x24' '") + argv[0] + "' " +
-                                  std::to_string(minutes);
+                                  std::to_string(minutes) + " " + std::to_string(frameMs);
         return std::system(again.c_str()) == 0 ? 0 : 1;
     }
     const TDemoFolder folder("bench-memory");
     TSoakScriptOptions options;
-    options.Frames = minutes * FramesPerMinute;
-    options.FrameMs = FrameMs;
+    options.Frames = minutes * framesPerMinute;
+    options.FrameMs = static_cast<float>(frameMs);
     options.WarmUp = true;
     std::ofstream(folder.Path / "memory.script") << GenerateSoakScript(options);
 
     TDemoRun run;
-    run.FrameMs = "120";
+    run.FrameMs = std::to_string(frameMs);
     run.Script = folder.Path / "memory.script";
     long firstMinute = 0, session = 0;
-    run.Frames = FramesPerMinute;
+    run.Frames = framesPerMinute;
     const bool ok = folder.RunForFinalMemory(run, firstMinute);
     run.Frames = options.Frames;
     if (!ok || !folder.RunForFinalMemory(run, session)) {
         std::fprintf(stderr, "bench_memory: the program did not run to its end\n");
         return 1;
     }
-    std::printf("resident: %.1f MiB after 1 simulated minute, %.1f MiB after %d | growth %.1f MiB\n",
-                MiB(firstMinute), MiB(session), minutes, MiB(session - firstMinute));
+    std::printf("resident: %.1f MiB after 1 simulated minute, %.1f MiB after %d (frames of %d ms) | growth "
+                "%.1f MiB\n",
+                MiB(firstMinute), MiB(session), minutes, frameMs, MiB(session - firstMinute));
     return 0;
 }

@@ -94,11 +94,30 @@ void Apply(const TGLBinaryMeshMaterial& material) {
 void Draw(TGLBinaryMesh& mesh) {
     if (mesh.Materials.empty())
         return; // nothing to draw with (the reader refuses faces without materials)
+    // The texture matrix and the mesh's placement are the same for every face: set once, with
+    // the faces of one material in one batch. A software rasteriser pays for every draw and
+    // every matrix change, so a face of its own each would cost the tank's four thousand
+    // triangles as many draws.
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glRotatef(mesh.TexRotation.x, 1, 0, 0);
+    glRotatef(mesh.TexRotation.y, 0, 1, 0);
+    glRotatef(mesh.TexRotation.z, 0, 0, 1);
+    glTranslatef(mesh.TexOffset.x, mesh.TexOffset.y, mesh.TexOffset.z);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glTranslatef(mesh.Offset.x, mesh.Offset.y, mesh.Offset.z);
+    glRotatef(mesh.Rotation.x, 1, 0, 0);
+    glRotatef(mesh.Rotation.y, 0, 1, 0);
+    glRotatef(mesh.Rotation.z, 0, 0, 1);
+
     const std::int32_t last = static_cast<std::int32_t>(mesh.Materials.size()) - 1;
     std::int32_t current = -1; // none yet
     for (std::size_t f = 0; f < mesh.Faces.size(); ++f) {
         std::int32_t m = mesh.FaceMaterials[f];
         if (m != current) {
+            if (current != -1)
+                glEnd(); // a material changes state, which GL takes only between batches
             if (m > last) {
                 mesh.FaceMaterials[f] = last;
                 m = last;
@@ -107,20 +126,8 @@ void Draw(TGLBinaryMesh& mesh) {
                 glDisable(GL_LIGHTING);
             Apply(mesh.Materials[m]);
             current = m;
+            glBegin(GL_TRIANGLES);
         }
-        glMatrixMode(GL_TEXTURE);
-        glLoadIdentity();
-        glRotatef(mesh.TexRotation.x, 1, 0, 0);
-        glRotatef(mesh.TexRotation.y, 0, 1, 0);
-        glRotatef(mesh.TexRotation.z, 0, 0, 1);
-        glTranslatef(mesh.TexOffset.x, mesh.TexOffset.y, mesh.TexOffset.z);
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glTranslatef(mesh.Offset.x, mesh.Offset.y, mesh.Offset.z);
-        glRotatef(mesh.Rotation.x, 1, 0, 0);
-        glRotatef(mesh.Rotation.y, 0, 1, 0);
-        glRotatef(mesh.Rotation.z, 0, 0, 1);
-        glBegin(GL_TRIANGLES);
         for (int k = 2; k >= 0; --k) {
             const TVector3f& n = mesh.Normals[mesh.FaceNormals[f][k]];
             glNormal3f(n.x, n.y, n.z);
@@ -133,12 +140,14 @@ void Draw(TGLBinaryMesh& mesh) {
             const TVector3f& v = mesh.Vertices[vertex];
             glVertex3f(-v.x, v.y, v.z);
         }
-        glEnd();
-        glPopMatrix();
-        glMatrixMode(GL_TEXTURE);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
     }
+    if (current != -1)
+        glEnd();
+
+    glPopMatrix();
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
 }
 
 void LoadModelTextures(TGLBinaryModel& model, TTextureManager& manager, TVirtualFileSystem* package,

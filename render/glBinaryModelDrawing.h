@@ -30,7 +30,9 @@ void LoadModelTextures(TGLBinaryModel& model, TTextureManager& manager, TVirtual
 // lighting: the caller restores that. Needs the OpenGL context.
 void Apply(const TGLBinaryMeshMaterial& material);
 
-// Immediate-mode drawing, one glBegin/glEnd per triangle, mirrored in x with each triangle's
+// Immediate-mode drawing, one glBegin/glEnd per run of faces of one material, mirrored in x
+// (and placed by Offset and Rotation, the texture matrix set from TexRotation and TexOffset
+// meanwhile) with each triangle's
 // corners sent last to first (so the winding is kept). Each corner gets its normal and, when
 // TexCoords is set, (1 + u, 1 - v) on texture units 0 to 3. A material index beyond the last
 // is clamped in FaceMaterials. Needs the OpenGL context.

@@ -1,6 +1,7 @@
 // The overlay: text lines, track gauges and logo in a 640 x 480 orthographic projection.
 #include "render/glOverlay.h"
 
+#include "render/glPassTimer.h"
 #include "render/glTextureManager.h"
 
 #include <GL/gl.h>
@@ -47,7 +48,11 @@ void DrawOverlayText(std::uint32_t fontListBase, int x, int y, const std::string
 }
 
 void DrawOverlay(std::uint32_t fontListBase, const TOverlayGauges& gauges, const TOverlayStatus& status,
-                 TTextureManager& textures) {
+                 TTextureManager& textures, TPassTimer* passes) {
+    const auto pass = [passes](const char* name) {
+        if (passes != nullptr)
+            passes->Pass(name);
+    };
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_TEXTURE_2D);
     glMatrixMode(GL_PROJECTION);
@@ -56,6 +61,7 @@ void DrawOverlay(std::uint32_t fontListBase, const TOverlayGauges& gauges, const
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 
+    pass("overlay text");
     DrawOverlayText(fontListBase, OverlayTextX, OverlayTitleY, OverlayTitleText);
     DrawOverlayText(fontListBase, OverlayTextX, OverlayKeyHelpY, OverlayKeyHelpText);
     DrawOverlayText(fontListBase, OverlayTextX, OverlayFunctionKeyHelpY, OverlayFunctionKeyHelpText);
@@ -69,6 +75,7 @@ void DrawOverlay(std::uint32_t fontListBase, const TOverlayGauges& gauges, const
     DrawOverlayText(fontListBase, OverlayPausedX - 3 * static_cast<int>(status.Notice.size()), OverlayNoticeY,
                     status.Notice);
 
+    pass("gauges");
     // Frames and centre marks in white.
     glColor3f(1.0f, 1.0f, 1.0f);
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
@@ -100,6 +107,7 @@ void DrawOverlay(std::uint32_t fontListBase, const TOverlayGauges& gauges, const
     glEnd();
     glPopAttrib();
 
+    pass("logo");
     // The logo, blended by its alpha; v runs up the picture.
     glColor3f(1.0f, 1.0f, 1.0f);
     glEnable(GL_TEXTURE_2D);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class TPassTimer;
 class TTextureManager;
 
 // What the gauges show of one track: the commanded speed sets the bar's direction, the speed
@@ -60,5 +61,6 @@ void DrawOverlayText(std::uint32_t fontListBase, int x, int y, const std::string
 // The whole overlay. The caller has pushed both matrices (this replaces them), switched
 // lighting off and set the colour to white. Leaves the depth test on, blending off and 2D
 // texturing on unit 0 enabled with the logo bound.
+// `passes` (may be null) times the text, the gauges and the logo as passes of their own.
 void DrawOverlay(std::uint32_t fontListBase, const TOverlayGauges& gauges, const TOverlayStatus& status,
-                 TTextureManager& textures);
+                 TTextureManager& textures, TPassTimer* passes = nullptr);

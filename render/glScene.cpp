@@ -4,6 +4,7 @@
 #include "physics/Terrain.h"
 #include "render/glFrustum.h"
 #include "render/glOctree.h"
+#include "render/glPassTimer.h"
 #include "render/glTextureManager.h"
 
 #include <GL/gl.h>
@@ -50,17 +51,20 @@ TGLDisplayList BuildSkySphereList(TTextureManager& textures) {
 
 void RenderSky(const TGLDisplayList& skySphereList, const TVector3f& cameraRotation) {
     glPushMatrix();
+    glLoadIdentity();
     glRotatef(cameraRotation.x, 1.0f, 0.0f, 0.0f);
     glRotatef(cameraRotation.y, 0.0f, 1.0f, 0.0f);
     glRotatef(cameraRotation.z, 0.0f, 0.0f, 1.0f);
-    glDepthMask(GL_FALSE);
-    glCallList(skySphereList.Name());
-    glDepthMask(GL_TRUE);
+    glPushAttrib(GL_DEPTH_BUFFER_BIT | GL_VIEWPORT_BIT); // depth function and mask; depth range
+    glDepthRange(1.0, 1.0);
+    glDepthFunc(GL_LEQUAL);
+    glCallList(skySphereList.Name()); // writes no depth
+    glPopAttrib();
     glPopMatrix();
 }
 
 std::int64_t RenderScene(bool lit, const std::vector<std::unique_ptr<TTankDrawing>>& tanks,
-                         const TSceneTerrain& terrain) {
+                         const TSceneTerrain& terrain, TPassTimer* passes) {
     // Light and material. GL lighting is off when the tanks start to draw; what is set
     // here stays in force for whatever their drawing does with it.
     glLightfv(GL_LIGHT0, GL_AMBIENT, LitAmbient);
@@ -80,8 +84,13 @@ std::int64_t RenderScene(bool lit, const std::vector<std::unique_ptr<TTankDrawin
     }
 
     // The tanks, in array order.
+    if (passes != nullptr)
+        passes->Pass(lit ? "tanks lit" : "tanks unlit");
     for (const auto& tank : tanks)
         tank->Render();
+    // A model's translucent and alpha-tested materials leave blending on. The terrain is
+    // opaque (alpha 1 throughout), where blending gives the same colour at a price.
+    glDisable(GL_BLEND);
 
     // Fog from here on, so it falls on the terrain only.
     if (lit) {
@@ -93,6 +102,8 @@ std::int64_t RenderScene(bool lit, const std::vector<std::unique_ptr<TTankDrawin
         glFogf(GL_FOG_DENSITY, FogDensity);
     }
 
+    if (passes != nullptr)
+        passes->Pass(lit ? "terrain lit" : "terrain unlit");
     // The terrain's triangles run counter-clockwise seen from below: culling front faces
     // keeps the side seen from above.
     glEnable(GL_CULL_FACE);

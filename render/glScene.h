@@ -1,5 +1,5 @@
-// The scene passes of a frame: the sky sphere (compiled once into a display list, drawn first
-// around the eye without writing depth) and RenderScene, which draws the tanks and the fogged,
+// The scene passes of a frame: the sky sphere (compiled once into a display list, drawn around
+// the eye after the scene, at the far plane, where nothing else was drawn) and RenderScene, which draws the tanks and the fogged,
 // detail-textured terrain in one lighting state. The frame loop calls RenderScene once lit
 // without shadows, or unlit and then lit around the stencil passes of the shadows.
 #pragma once
@@ -14,6 +14,7 @@
 
 class TFrustum;
 class TOctree;
+class TPassTimer;
 class TTextureManager;
 struct NewtonBody;
 
@@ -22,10 +23,12 @@ struct NewtonBody;
 // slices and 16 stacks whose poles lie on the y axis.
 TGLDisplayList BuildSkySphereList(TTextureManager& textures);
 
-// The sky pass, right after the model-view matrix was reset: the sky list turned by the
-// camera's rotations (degrees about x, then y, then z) without any translation, so it stays
-// around the eye; it writes no depth, so everything drawn later covers it. The model-view
-// matrix is unchanged afterwards.
+// The sky pass: the sky list turned by the camera's rotations alone (degrees about x, then y,
+// then z; whatever the model-view matrix held is replaced meanwhile), so it stays around the
+// eye. It lies at the far plane and writes no depth: it shows only where the depth buffer
+// still holds its clear value, so it can come after the scene and the rasteriser shades no
+// sky behind the terrain. The model-view matrix, depth range and depth function are unchanged
+// afterwards.
 void RenderSky(const TGLDisplayList& skySphereList, const TVector3f& cameraRotation);
 
 // What the scene pass draws the terrain with.
@@ -42,5 +45,6 @@ struct TSceneTerrain {
 // light and material, no fog, terrain at grey 0.3. On return the model-view matrix is
 // unchanged, texture unit 0 is active, unit 1 disabled, fog off, back faces culled and the
 // colour white. Returns the terrain triangles drawn (leaves compiled in this call not counted).
+// `passes` (may be null) times the tanks and the terrain as passes of their own.
 std::int64_t RenderScene(bool lit, const std::vector<std::unique_ptr<TTankDrawing>>& tanks,
-                         const TSceneTerrain& terrain);
+                         const TSceneTerrain& terrain, TPassTimer* passes = nullptr);
