@@ -154,9 +154,9 @@ TFormEvents TGLForm::Handlers() {
         Record(typed);
         guarded([&] { FormKeyPress(key); });
     };
-    events.KeyDown = [this, guarded, command](int key, bool repeat) {
+    events.KeyDown = [this, guarded, command](int key, bool repeat, TShiftState modifiers) {
         // Alt+Enter is the other way to F11's fullscreen switch.
-        if (key == VK_RETURN && AltKeyHeld())
+        if (key == VK_RETURN && (modifiers & ssAlt))
             key = VK_F11;
         // Only the function keys act on their own (the rest are read from the key table).
         if (key >= VK_F1 && key <= VK_F12 && key != VK_F9) {

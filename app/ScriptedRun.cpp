@@ -110,6 +110,8 @@ void TScriptedRun::ApplyBeforeNextFrame(const TFormEvents& window, int clientLef
             shift |= ssShift;
         if (HeldKeys_[0x11] || HeldKeys_[0xA2] || HeldKeys_[0xA3])
             shift |= ssCtrl;
+        if (HeldKeys_[0x12] || HeldKeys_[0xA4] || HeldKeys_[0xA5])
+            shift |= ssAlt;
         const TMouseButton button = command.RightButton ? TMouseButton::Right : TMouseButton::Left;
         const TShiftState buttonFlag = command.RightButton ? ssRight : ssLeft;
         switch (command.Verb) {
@@ -124,7 +126,7 @@ void TScriptedRun::ApplyBeforeNextFrame(const TFormEvents& window, int clientLef
             break;
         case TScriptVerb::FunctionKey:
             if (window.KeyDown)
-                window.KeyDown(command.VirtualKey, command.Repeat);
+                window.KeyDown(command.VirtualKey, command.Repeat, shift);
             break;
         case TScriptVerb::MouseDown:
         case TScriptVerb::MouseUp:

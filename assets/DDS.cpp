@@ -115,6 +115,30 @@ bool IsCompressed(TDDSKind kind) {
     return kind == TDDSKind::DXT1 || kind == TDDSKind::DXT3 || kind == TDDSKind::DXT5;
 }
 
+bool HasTransparentDXT1Texels(const TDDSImage& image) {
+    if (image.Kind != TDDSKind::DXT1)
+        return false;
+    constexpr std::size_t BlockBytes = 8; // two 16-bit colours, then a byte of 2-bit indices per row
+    for (const TDDSLevel& level : image.Levels) {
+        const std::size_t blocksAcross = (level.Width + 3) / 4;
+        for (std::size_t at = 0; at + BlockBytes <= level.Data.size(); at += BlockBytes) {
+            const std::uint8_t* block = level.Data.data() + at;
+            const unsigned colour0 = block[0] | (block[1] << 8), colour1 = block[2] | (block[3] << 8);
+            if (colour0 > colour1)
+                continue; // four opaque colours
+            // Texels past the level's edge (a side that is not a multiple of 4) are never
+            // sampled; encoders often mark them transparent.
+            const std::size_t blockIndex = at / BlockBytes;
+            const std::size_t left = blockIndex % blocksAcross * 4, top = blockIndex / blocksAcross * 4;
+            for (std::size_t y = 0; y < 4 && top + y < level.Height; ++y)
+                for (std::size_t x = 0; x < 4 && left + x < level.Width; ++x)
+                    if (((block[4 + y] >> (2 * x)) & 3) == 3)
+                        return true;
+        }
+    }
+    return false;
+}
+
 namespace {
 
 TDDSImage ParseDDSData(const std::uint8_t* data, std::size_t size, const std::string& fileName) {

@@ -43,6 +43,11 @@ struct TDDSImage {
     std::vector<TDDSLevel> Levels;
 };
 
+// Whether a DXT1 image has a transparent texel anywhere in its levels: a block in the mode of
+// three colours (colour 0 not above colour 1) that uses index 3. Without one, the image is the
+// same in DXT1's opaque form. False for other kinds.
+bool HasTransparentDXT1Texels(const TDDSImage& image);
+
 // Throws EImageError:
 //   Unsupported  magic not "DDS ", header size not 124, caps or pixel-format flag missing,
 //                or a pixel format outside TDDSKind (the file is rejected)

@@ -10,8 +10,9 @@
 
 namespace {
 
-TShiftState ModifierState() {
-    const SDL_Keymod mods = SDL_GetModState();
+// The modifier keys of SDL's mask: a key event's own, or by default as the last event
+// processing left the keyboard.
+TShiftState ModifierState(unsigned mods = SDL_GetModState()) {
     TShiftState shift = 0;
     if (mods & KMOD_SHIFT)
         shift |= ssShift;
@@ -68,7 +69,7 @@ void Dispatch(const SDL_Event& event, const TFormEvents& events) {
         const bool numLock = (event.key.keysym.mod & KMOD_NUM) != 0;
         const int key = VirtualKeyOfScancode(event.key.keysym.scancode, numLock);
         if (key != 0 && events.KeyDown)
-            events.KeyDown(key, event.key.repeat != 0);
+            events.KeyDown(key, event.key.repeat != 0, ModifierState(event.key.keysym.mod));
         // Escape and Backspace type no text but are characters to the program.
         if (event.key.keysym.sym == SDLK_ESCAPE && events.KeyPress)
             events.KeyPress(static_cast<char>(VK_ESCAPE));

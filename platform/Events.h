@@ -23,8 +23,9 @@ struct TFormEvents {
     // A typed character in the program's 8-bit code page (from text input, so after the
     // keyboard layout, Shift and Caps Lock), and Escape as character 27.
     std::function<void(char key)> KeyPress;
-    // Every key pressed, by virtual-key code (platform/Keyboard.h), auto-repeats marked.
-    std::function<void(int virtualKey, bool repeat)> KeyDown;
+    // Every key pressed, by virtual-key code (platform/Keyboard.h), auto-repeats marked, with
+    // the modifier keys held with it (ssShift, ssAlt, ssCtrl).
+    std::function<void(int virtualKey, bool repeat, TShiftState modifiers)> KeyDown;
     // x, y: client pixels, y downwards.
     std::function<void(TMouseButton button, TShiftState shift, int x, int y)> MouseDown;
     std::function<void(TMouseButton button, TShiftState shift, int x, int y)> MouseUp;

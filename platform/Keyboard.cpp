@@ -208,7 +208,3 @@ int VirtualKeyOfKeyName(std::string_view name, bool numLock) {
         return 0;
     return VirtualKeyOfScancode(scancode, numLock);
 }
-
-bool AltKeyHeld() {
-    return (SDL_GetModState() & KMOD_ALT) != 0;
-}

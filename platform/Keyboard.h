@@ -38,8 +38,6 @@ constexpr int VK_F12 = 0x7B;
 // Control keys 17 and both Alt keys 18. With Num Lock off the keypad's keys report the
 // navigation codes they stand for (keypad 9 is Page Up), as on the system the codes come from.
 void ReadKeyTable(TKeyTable& keyDown);
-// Either Alt key is held, as the last event processing left the keyboard.
-bool AltKeyHeld();
 
 // The virtual-key code of the key at an SDL scancode; 0 for keys without one.
 int VirtualKeyOfScancode(int scancode, bool numLock);

@@ -32,8 +32,14 @@ TDDSGLFormat DDSGLFormat(TDDSKind kind) {
     return {GL_RGB, 0, 0};
 }
 
+TDDSGLFormat DDSGLFormat(const TDDSImage& image) {
+    if (image.Kind == TDDSKind::DXT1 && !HasTransparentDXT1Texels(image))
+        return {GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 0, 0};
+    return DDSGLFormat(image.Kind);
+}
+
 void UploadDDS(const TDDSImage& image) {
-    const TDDSGLFormat format = DDSGLFormat(image.Kind);
+    const TDDSGLFormat format = DDSGLFormat(image);
     // Levels are tightly packed; save the caller's unpack state and restore it afterwards.
     GLint alignment = 4, rowLength = 0, swapBytes = GL_FALSE;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
@@ -104,7 +110,7 @@ bool ReadDDS(TMemoryStream& stream, TDDSInfo& info, std::string& rejection, cons
     info.Width = image.Width;
     info.Height = image.Height;
     info.Depth = image.Depth;
-    info.InternalFormat = image.Kind == TDDSKind::Volume ? GL_RGB : DDSGLFormat(image.Kind).InternalFormat;
+    info.InternalFormat = image.Kind == TDDSKind::Volume ? GL_RGB : DDSGLFormat(image).InternalFormat;
     UploadDDS(image);
     return true;
 }

@@ -16,6 +16,10 @@ struct TDDSGLFormat {
     unsigned SourceType;
 };
 TDDSGLFormat DDSGLFormat(TDDSKind kind);
+// The formats an image is uploaded in: its kind's, except that a DXT1 image without a
+// transparent texel goes up in DXT1's opaque form (the same texels), so that what draws with
+// it need not alpha-test, blend or show back faces.
+TDDSGLFormat DDSGLFormat(const TDDSImage& image);
 
 // Uploads every level into the texture bound to GL_TEXTURE_2D (a Volume into the one bound
 // to GL_TEXTURE_3D) with tightly packed rows, sets GL_TEXTURE_MAX_LEVEL to the last level

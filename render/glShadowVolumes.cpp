@@ -176,19 +176,20 @@ void TShadowVolume::DrawVolume() const {
 
 void RenderShadowPath(const std::function<void(bool lit)>& renderScene,
                       const std::function<void()>& renderShadowVolumes) {
-    // The shadowed look: colour and depth of the unlit pass.
+    // The lit look: colour and depth of the lit pass everywhere.
+    const GLfloat noAmbient[] = {0.0f, 0.0f, 0.0f, 0.0f};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, noAmbient);
     glEnable(GL_TEXTURE_2D);
-    glDisable(GL_LIGHTING);
+    glEnable(GL_LIGHTING);
+    glColor3f(1.0f, 1.0f, 1.0f);
     glPushMatrix();
-    renderScene(false);
+    renderScene(true);
     glPopMatrix();
 
     // Volumes into the stencil buffer only.
     glDisable(GL_BLEND);
     glDisable(GL_ALPHA_TEST);
     glDepthMask(GL_FALSE);
-    const GLfloat noAmbient[] = {0.0f, 0.0f, 0.0f, 0.0f};
-    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, noAmbient);
     glEnable(GL_STENCIL_TEST);
     glStencilFunc(GL_ALWAYS, 0, ~0u);
     // Volume fragments are tested 150 depth units behind where they are, so that a cap lying
@@ -202,15 +203,17 @@ void RenderShadowPath(const std::function<void(bool lit)>& renderScene,
     renderShadowVolumes();
     glDisable(GL_POLYGON_OFFSET_FILL);
 
-    // The lit pass where no volume left a count, on exactly the surfaces drawn first.
-    glStencilFunc(GL_EQUAL, 0, ~0u);
+    // The unlit pass where a volume left a count, on exactly the surfaces drawn first. The
+    // shadows cover a small part of the picture: every other pixel fails the stencil test
+    // before it is shaded, so this pass costs far less than the first.
+    glStencilFunc(GL_NOTEQUAL, 0, ~0u);
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     glDepthMask(GL_FALSE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthFunc(GL_EQUAL);
-    glEnable(GL_LIGHTING);
-    glColor3f(1.0f, 1.0f, 1.0f);
-    renderScene(true);
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+    renderScene(false);
 
     glDisable(GL_BLEND);
     glDepthFunc(GL_LESS);

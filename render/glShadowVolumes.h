@@ -82,12 +82,13 @@ private:
 
 // The frame's scene with stencil shadows, in place of one lit scene pass. The camera, the
 // lighting and the view frustum are set up, the volumes updated, the depth test on. In order:
-//   - renderScene(false) fills colour and depth with the shadowed look;
+//   - renderScene(true) fills colour and depth with the lit look;
 //   - renderShadowVolumes() draws every volume (Render) into the stencil buffer, with colour
 //     and depth writes off and a polygon offset of 150 depth units, so that a surface does not
 //     shadow itself where its own cap lies on it;
-//   - renderScene(true) replaces the colour where the stencil is 0 and the depth is equal.
-// Shadowed pixels keep the first pass's colour. Afterwards the stencil buffer is clear, the
+//   - renderScene(false) replaces the colour with the shadowed look where the stencil is not 0
+//     and the depth is equal.
+// Lit pixels keep the first pass's colour. Afterwards the stencil buffer is clear, the
 // stencil test off, depth writes on with GL_LESS, lighting and 2D texturing off. The
 // light-model ambient is left at 0 for the rest of the run.
 void RenderShadowPath(const std::function<void(bool lit)>& renderScene,

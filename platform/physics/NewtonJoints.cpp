@@ -173,16 +173,23 @@ void TPhysicsSolver::convertJoints(btTypedConstraint** constraints, int numConst
         return;
     ForEachJointRows(m_tmpSolverNonContactConstraintPool,
                      [&](TPhysicsJoint& joint, btSolverConstraint* rows, int count) {
-                         if (joint.WarmStep + 1 != Owner->StepCount ||
-                             int(joint.WarmImpulses.size()) != count || !(joint.WarmTimeStep > 0))
+                         if (joint.WarmStep + 1 != Owner->StepCount || !(joint.WarmTimeStep > 0))
                              return;
                          // Steady loads need impulses in proportion to the step.
                          const btScalar scale = infoGlobal.m_timeStep / joint.WarmTimeStep;
                          for (int i = 0; i < count; ++i) {
                              btSolverConstraint& row = rows[i];
-                             row.m_appliedImpulse = joint.WarmImpulses[size_t(i)] * scale;
                              btSolverBody& a = m_tmpSolverBodyPool[row.m_solverBodyIdA];
                              btSolverBody& b = m_tmpSolverBodyPool[row.m_solverBodyIdB];
+                             // The rows are orthonormal in the metric of the inverse masses
+                             // (DecoupleRows), so J M^-1 of the last impulse is its share on
+                             // this row.
+                             const btScalar share =
+                                 (row.m_contactNormal1 * a.internalGetInvMass()).dot(joint.WarmLinear0) +
+                                 row.m_angularComponentA.dot(joint.WarmAngular0) +
+                                 (row.m_contactNormal2 * b.internalGetInvMass()).dot(joint.WarmLinear1) +
+                                 row.m_angularComponentB.dot(joint.WarmAngular1);
+                             row.m_appliedImpulse = share * row.m_jacDiagABInv * scale;
                              a.internalApplyImpulse(row.m_contactNormal1 * a.internalGetInvMass(),
                                                     row.m_angularComponentA, row.m_appliedImpulse);
                              b.internalApplyImpulse(row.m_contactNormal2 * b.internalGetInvMass(),
@@ -211,6 +218,7 @@ void TPhysicsSolver::solveGroupCacheFriendlySplitImpulseIterations(
     if (!any)
         return;
     for (int iteration = 0; iteration < infoGlobal.m_numIterations; ++iteration) {
+        btScalar residual = 0;
         for (int j = 0; j < m_tmpSolverNonContactConstraintPool.size(); ++j) {
             const btSolverConstraint& row = m_tmpSolverNonContactConstraintPool[j];
             if (row.m_rhsPenetration == 0)
@@ -227,7 +235,13 @@ void TPhysicsSolver::solveGroupCacheFriendlySplitImpulseIterations(
             a.Turn += row.m_angularComponentA * delta;
             b.Push += row.m_contactNormal2 * bodyB.m_invMass * delta;
             b.Turn += row.m_angularComponentB * delta;
+            if (row.m_jacDiagABInv != 0)
+                residual += (delta / row.m_jacDiagABInv) * (delta / row.m_jacDiagABInv);
         }
+        // Each joint's rows are decoupled, so this converges within a few sweeps; only joints
+        // that share a body need more than one.
+        if (residual <= infoGlobal.m_leastSquaresResidualThreshold)
+            break;
     }
 }
 
@@ -235,9 +249,17 @@ btScalar TPhysicsSolver::solveGroupCacheFriendlyFinish(btCollisionObject** bodie
                                                        const btContactSolverInfo& infoGlobal) {
     ForEachJointRows(m_tmpSolverNonContactConstraintPool,
                      [&](TPhysicsJoint& joint, btSolverConstraint* rows, int count) {
-                         joint.WarmImpulses.resize(size_t(count));
-                         for (int i = 0; i < count; ++i)
-                             joint.WarmImpulses[size_t(i)] = rows[i].m_appliedImpulse;
+                         joint.WarmLinear0.setZero();
+                         joint.WarmAngular0.setZero();
+                         joint.WarmLinear1.setZero();
+                         joint.WarmAngular1.setZero();
+                         for (int i = 0; i < count; ++i) {
+                             const btSolverConstraint& row = rows[i];
+                             joint.WarmLinear0 += row.m_contactNormal1 * row.m_appliedImpulse;
+                             joint.WarmAngular0 += row.m_relpos1CrossNormal * row.m_appliedImpulse;
+                             joint.WarmLinear1 += row.m_contactNormal2 * row.m_appliedImpulse;
+                             joint.WarmAngular1 += row.m_relpos2CrossNormal * row.m_appliedImpulse;
+                         }
                          joint.WarmStep = Owner->StepCount;
                          joint.WarmTimeStep = infoGlobal.m_timeStep;
                      });
@@ -262,7 +284,7 @@ btScalar TPhysicsSolver::solveSingleIteration(int iteration, btCollisionObject**
                                               btPersistentManifold** manifoldPtr, int numManifolds,
                                               btTypedConstraint** constraints, int numConstraints,
                                               const btContactSolverInfo& infoGlobal, btIDebugDraw* debugDrawer) {
-    const btScalar residual = btSequentialImpulseConstraintSolver::solveSingleIteration(
+    btScalar residual = btSequentialImpulseConstraintSolver::solveSingleIteration(
         iteration, bodies, numBodies, manifoldPtr, numManifolds, constraints, numConstraints, infoGlobal,
         debugDrawer);
     // Bullet solves a contact's friction rows only while the contact's normal impulse is
@@ -288,6 +310,12 @@ btScalar TPhysicsSolver::solveSingleIteration(int iteration, btCollisionObject**
             btSolverBody& b = m_tmpSolverBodyPool[row.m_solverBodyIdB];
             a.internalApplyImpulse(row.m_contactNormal1 * a.internalGetInvMass(), row.m_angularComponentA, delta);
             b.internalApplyImpulse(row.m_contactNormal2 * b.internalGetInvMass(), row.m_angularComponentB, delta);
+            // Counted like Bullet counts its rows (the change of velocity), so that the
+            // iterations do not end while impulses are still taken back.
+            if (row.m_jacDiagABInv != 0) {
+                const btScalar change = delta / row.m_jacDiagABInv;
+                residual += change * change;
+            }
         }
     }
     return residual;

@@ -171,11 +171,19 @@ TPhysicsWorld::TPhysicsWorld() {
     // centre of mass lies far from their contacts (the tank's tracks turn about the hull's
     // origin, ten units to their side) converge slowly: a hull on two hinged tracks held on a
     // 15 degree slope by the holding brake crept 0.03 units/s with 30 iterations, 0.008 with 60
-    // and 0.0002 with 120, at 0.14 ms per step for the whole tank.
+    // and 0.0002 with 120, at 0.14 ms per step for the whole tank. The iterations stop earlier
+    // once they no longer change the velocities (ConvergedResidual); a tank at rest seldom gets
+    // there, so the cap still decides its creep.
     solver.m_numIterations = ExactSolverIterations;
     solver.m_solverMode = SOLVER_USE_WARMSTARTING | SOLVER_SIMD | SOLVER_USE_2_FRICTION_DIRECTIONS |
                           SOLVER_ENABLE_FRICTION_DIRECTION_CACHING |
                           SOLVER_INTERLEAVE_CONTACT_AND_FRICTION_CONSTRAINTS;
+    // Every contact and joint starts from the whole of its impulse of the step before (Bullet's
+    // default keeps 85 %): a tank at rest or driving steadily needs nearly the same impulses
+    // each step. With the whole impulse the first iteration's residual for a tank resting on
+    // 40 points fell from 19 to 0.6 (units/s)^2.
+    solver.m_warmstartingFactor = 1;
+    solver.m_leastSquaresResidualThreshold = ConvergedResidual;
     solver.m_splitImpulse = 1;
     solver.m_restitutionVelocityThreshold = RestitutionThreshold;
 

@@ -27,7 +27,10 @@ constexpr btScalar TangentDirectionEpsilon =
 constexpr btScalar RestitutionThreshold = 2.5f; // impact speed below which contacts do not bounce
 constexpr btScalar DefaultDamping = 0.1f;       // linear and angular, fraction of velocity lost per second
 constexpr int MaxMaterialGroups = 256;
-constexpr int ExactSolverIterations = 120; // solver model 0
+constexpr int ExactSolverIterations = 120; // solver model 0, at most
+// The solver stops early once one iteration changes the velocities of all rows together by
+// less than this (sum of the squared changes, (units/s)^2).
+constexpr btScalar ConvergedResidual = 1e-8f;
 constexpr int MaxSubsteps = 8;
 
 // ---- Collisions ----
@@ -202,10 +205,12 @@ public:
     btScalar Stiffness = 0.9f;
     std::vector<TJointRow> Rows;       // as the submit callback emitted them
     std::vector<TJointRow> SolvedRows; // decoupled, Error = target velocity (see DecoupleRows)
-    // The impulses the solver applied to SolvedRows in step WarmStep, which start the next
-    // step's rows when the joint emits as many again (warm starting, as Bullet does for
-    // contacts but not for joints).
-    std::vector<btScalar> WarmImpulses;
+    // The joint's whole impulse on its two bodies in step WarmStep (world space, linear and
+    // angular for body 0, then body 1), which starts the next step's rows (warm starting, as
+    // Bullet does for contacts but not for joints). Kept as an impulse, not per row: the
+    // decoupled rows are a new basis every step, and their number changes when a limit row
+    // comes or goes.
+    btVector3 WarmLinear0{0, 0, 0}, WarmAngular0{0, 0, 0}, WarmLinear1{0, 0, 0}, WarmAngular1{0, 0, 0};
     std::uint64_t WarmStep = 0;
     btScalar WarmTimeStep = 0;
     bool TooManyRowsReported = false;

@@ -78,6 +78,7 @@ private:
     };
 
     void ContactTriangle(const TQuery& query, const TTriangle& triangle);
+    void RemoveSharedEdgePoints();
     btPersistentManifold* ManifoldFor(const TQuery& query, int triangle);
     void Insert(const TQuery& query, btPersistentManifold* manifold, const btVector3& normal, int triangle);
 
@@ -85,6 +86,13 @@ private:
     std::vector<TTriangle> Triangles;
     std::vector<btVector3> Polygon, Clipped;
     std::vector<TCandidate> Candidates;
+    // This step's points, while RemoveSharedEdgePoints decides which of them go.
+    struct TEdgePoint {
+        btPersistentManifold* Manifold;
+        int Index;
+        bool Remove;
+    };
+    std::vector<TEdgePoint> Points;
     bool Swapped;
     unsigned Stamp = 0;
 };
@@ -144,21 +152,22 @@ void TTriangleContactAlgorithm::processCollision(const btCollisionObjectWrapper*
     for (const TTriangle& triangle : Triangles)
         ContactTriangle(query, triangle);
 
-    // Manifolds of triangles not touched in this step go; the others drop stale points.
-    for (size_t i = 0; i < Manifolds.size();) {
-        TTriangleManifold& entry = Manifolds[i];
+    RemoveSharedEdgePoints();
+
+    // Manifolds of triangles not touched in this step go; the others drop stale points. The
+    // rest keep their order (RemoveSharedEdgePoints relies on it).
+    size_t kept = 0;
+    for (TTriangleManifold& entry : Manifolds) {
         if (entry.Stamp == Stamp) {
             entry.Manifold->refreshContactPoints(query.HullObject->getWorldTransform(),
                                                  query.TreeObject->getWorldTransform());
         }
-        if (entry.Stamp != Stamp || entry.Manifold->getNumContacts() == 0) {
+        if (entry.Stamp != Stamp || entry.Manifold->getNumContacts() == 0)
             m_dispatcher->releaseManifold(entry.Manifold);
-            entry = Manifolds.back();
-            Manifolds.pop_back();
-        } else {
-            ++i;
-        }
+        else
+            Manifolds[kept++] = entry;
     }
+    Manifolds.resize(kept);
 }
 
 void TTriangleContactAlgorithm::ContactTriangle(const TQuery& query, const TTriangle& triangle) {
@@ -324,6 +333,44 @@ void TTriangleContactAlgorithm::Insert(const TQuery& query, btPersistentManifold
         else
             manifold->addManifoldPoint(point);
     }
+}
+
+// Where a hull's face lies on two triangles of one plane, both clip it along their shared edge
+// and both manifolds get the same points there. Such a pair is one contact twice: it adds rows
+// to every iteration and leaves the solver a share of load that neither point decides, which
+// it settles only slowly. Of the points at one place with one normal, the one of the oldest
+// manifold stays (manifolds stay in the order they were made, so the same copy stays from step
+// to step and keeps its impulses), the others go.
+void TTriangleContactAlgorithm::RemoveSharedEdgePoints() {
+    // Same place: within 0.01 units; same normal: within 0.3 degrees.
+    constexpr btScalar SamePlace2 = btScalar(1e-4), SameNormal = btScalar(0.99999);
+    Points.clear();
+    for (const TTriangleManifold& entry : Manifolds)
+        if (entry.Stamp == Stamp)
+            for (int p = 0; p < entry.Manifold->getNumContacts(); ++p)
+                Points.push_back({entry.Manifold, p, false});
+    if (Points.size() < 2)
+        return;
+    auto point = [](const TEdgePoint& e) -> const btManifoldPoint& { return e.Manifold->getContactPoint(e.Index); };
+    bool any = false;
+    for (size_t i = 1; i < Points.size(); ++i) {
+        const btManifoldPoint& p = point(Points[i]);
+        for (size_t k = 0; k < i; ++k) {
+            if (Points[k].Remove)
+                continue;
+            const btManifoldPoint& q = point(Points[k]);
+            if (q.m_normalWorldOnB.dot(p.m_normalWorldOnB) > SameNormal &&
+                (q.getPositionWorldOnA() - p.getPositionWorldOnA()).length2() < SamePlace2) {
+                Points[i].Remove = any = true;
+                break;
+            }
+        }
+    }
+    // Highest index first within each manifold (they were listed in index order): removing a
+    // point moves the last one into its slot.
+    for (size_t i = Points.size(); any && i-- > 0;)
+        if (Points[i].Remove)
+            Points[i].Manifold->removeContactPoint(Points[i].Index);
 }
 
 struct TTriangleAlgorithmCreateFunc final : btCollisionAlgorithmCreateFunc {

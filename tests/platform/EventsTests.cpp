@@ -24,8 +24,9 @@ protected:
         Events.KeyPress = [this](char c) {
             Log.push_back("press " + std::to_string(static_cast<unsigned char>(c)));
         };
-        Events.KeyDown = [this](int key, bool repeat) {
-            Log.push_back("down " + std::to_string(key) + (repeat ? " repeat" : ""));
+        Events.KeyDown = [this](int key, bool repeat, TShiftState modifiers) {
+            Log.push_back("down " + std::to_string(key) + (repeat ? " repeat" : "") +
+                          ((modifiers & ssAlt) ? " alt" : "") + ((modifiers & ssCtrl) ? " ctrl" : ""));
         };
         Events.MouseDown = [this](TMouseButton b, TShiftState s, int x, int y) {
             Mouse("mousedown", b, s, x, y);
@@ -47,8 +48,9 @@ protected:
                       std::to_string(y));
     }
     void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1); }
-    SDL_Event Key(SDL_Scancode scancode, SDL_Keycode sym, Uint8 repeat = 0) {
+    SDL_Event Key(SDL_Scancode scancode, SDL_Keycode sym, Uint8 repeat = 0, Uint16 mod = KMOD_NONE) {
         SDL_Event event{};
+        event.key.keysym.mod = mod;
         event.type = SDL_KEYDOWN;
         event.key.state = SDL_PRESSED;
         event.key.repeat = repeat;
@@ -71,9 +73,12 @@ TEST_F(EventsTest, KeysAndTextBecomeCharactersAndVirtualKeys) {
     Push(Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE));
     Push(Key(SDL_SCANCODE_F5, SDLK_F5));
     Push(Key(SDL_SCANCODE_F12, SDLK_F12, 1));
+    Push(Key(SDL_SCANCODE_RETURN, SDLK_RETURN, 0, KMOD_LALT)); // the fullscreen chord
+    Push(Key(SDL_SCANCODE_RETURN, SDLK_RETURN, 0, KMOD_RCTRL));
     ProcessPendingEvents(Events);
-    const std::vector<std::string> expected = {"press 112", "press 233", "press 128",      "down 27",
-                                               "press 27",  "down 116",  "down 123 repeat"};
+    const std::vector<std::string> expected = {"press 112", "press 233",     "press 128",      "down 27",
+                                               "press 27",  "down 116",      "down 123 repeat", "down 13 alt",
+                                               "down 13 ctrl"};
     EXPECT_EQ(Log, expected);
 }
 

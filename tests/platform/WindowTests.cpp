@@ -37,10 +37,11 @@ TEST(WindowModes, FullScreenTogglesAndHiddenIsInvisible) {
     TPlatformWindow window(options);
     SDL_DisplayMode desktop{};
     ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
-    // The X server takes the new size in its own time: wait for the expected one (1 s at most).
+    // The X server takes the new size in its own time: wait for the expected one (5 s at most;
+    // a loaded machine has been seen to need more than 1 s).
     const auto size = [&](std::pair<int, int> expected) {
         int width = 0, height = 0;
-        for (int tries = 0; tries < 100; ++tries) {
+        for (int tries = 0; tries < 500; ++tries) {
             SDL_PumpEvents();
             window.ClientSize(width, height);
             if (std::pair(width, height) == expected)

@@ -78,6 +78,33 @@ std::uint32_t LevelSide(std::uint32_t side, int level) {
 
 } // namespace
 
+// A DXT1 block shows a transparent texel only in the mode of three colours (colour 0 not above
+// colour 1) and only where a texel's index is 3; the check looks through every level.
+TEST(DdsParse, TransparentDXT1TexelsAreFoundInAnyLevel) {
+    struct Case {
+        const char* What;
+        TBytes Block;
+        bool Transparent;
+    };
+    const Case cases[] = {
+        {"four colours, every index 3", {0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}, false},
+        {"three colours, indices 0 to 2", {0x00, 0x00, 0xFF, 0xFF, 0x24, 0x92, 0x49, 0x00}, false},
+        {"three colours, one index 3", {0x34, 0x12, 0x34, 0x12, 0x00, 0x0C, 0x00, 0x00}, true},
+        // The level is 2 x 2: index 3 on the third and fourth texels of a row, and in the third
+        // and fourth rows, marks texels outside it.
+        {"three colours, index 3 outside the level", {0x34, 0x12, 0x34, 0x12, 0xF0, 0xF0, 0xFF, 0xFF}, false},
+        {"three colours, index 3 inside the level", {0x34, 0x12, 0x34, 0x12, 0xF0, 0xFC, 0xFF, 0xFF}, true},
+    };
+    for (const Case& c : cases) {
+        TDDSImage image;
+        image.Kind = TDDSKind::DXT1;
+        image.Levels = {{4, 4, {0xFF, 0xFF, 0x00, 0x00, 0, 0, 0, 0}}, {2, 2, c.Block}};
+        EXPECT_EQ(HasTransparentDXT1Texels(image), c.Transparent) << c.What;
+        image.Kind = TDDSKind::DXT3; // the question is DXT1's alone
+        EXPECT_FALSE(HasTransparentDXT1Texels(image)) << c.What;
+    }
+}
+
 TEST(DdsParse, CompressedLevelsHaveTheirBlockSizes) {
     // 256 x 256 DXT1 with 9 levels: 64 x 64 blocks of 8 bytes, then a quarter each, at least one block.
     const TBytes dxt1 =
@@ -202,11 +229,14 @@ TEST_F(DdsUpload, S3tcLevelsMatchLibsquish) {
         const TFormat& format;
         int squishFlag;
         GLenum internalFormat;
+        bool opaque; // every source alpha 255
     };
+    // An opaque DXT1 picture goes up in DXT1's opaque form: the same texels, no alpha.
     const Case cases[] = {
-        {Dxt1, squish::kDxt1, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT},
-        {Dxt3, squish::kDxt3, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT},
-        {Dxt5, squish::kDxt5, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT},
+        {Dxt1, squish::kDxt1, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, false},
+        {Dxt1, squish::kDxt1, GL_COMPRESSED_RGB_S3TC_DXT1_EXT, true},
+        {Dxt3, squish::kDxt3, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, false},
+        {Dxt5, squish::kDxt5, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, false},
     };
     const std::uint32_t width = 24, height = 12; // not powers of two: levels 24x12, 12x6, 6x3, 3x1, 1x1
     for (const Case& c : cases) {
@@ -215,7 +245,10 @@ TEST_F(DdsUpload, S3tcLevelsMatchLibsquish) {
         for (int level = 0; level < 5; ++level) {
             const int w = static_cast<int>(LevelSide(width, level)),
                       h = static_cast<int>(LevelSide(height, level));
-            const TBytes rgba = RandomBytes(static_cast<std::size_t>(w) * h * 4, 10 + level);
+            TBytes rgba = RandomBytes(static_cast<std::size_t>(w) * h * 4, 10 + level);
+            if (c.opaque)
+                for (std::size_t alpha = 3; alpha < rgba.size(); alpha += 4)
+                    rgba[alpha] = 255;
             TBytes compressed(static_cast<std::size_t>(squish::GetStorageRequirements(w, h, c.squishFlag)));
             squish::CompressImage(rgba.data(), w, h, compressed.data(), c.squishFlag);
             data.insert(data.end(), compressed.begin(), compressed.end());
@@ -223,7 +256,7 @@ TEST_F(DdsUpload, S3tcLevelsMatchLibsquish) {
         }
         Load(DdsFile(width, height, c.format, 5, data));
         EXPECT_EQ(LastTexture.Format, c.internalFormat);
-        EXPECT_TRUE(LastTexture.HasAlpha);
+        EXPECT_EQ(LastTexture.HasAlpha, !c.opaque);
         EXPECT_EQ(LastTexture.Width, width);
         for (int level = 0; level < 5; ++level) {
             const int w = LevelParameter(level, GL_TEXTURE_WIDTH),

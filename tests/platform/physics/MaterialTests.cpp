@@ -134,6 +134,37 @@ TEST_F(MaterialPair, SeparationIsTheGapBetweenTheSurfaces) {
     EXPECT_GT(heldPoints, 0);
 }
 
+// A box resting across several cells of a flat floor lies on triangles that share edges; each
+// triangle clips the box's face, so both triangles of an edge found the same points there. One
+// place is one contact: no two points at the same place, the box's four corners still among
+// them, and it rests.
+TEST_F(MaterialPair, OnePointPerPlaceWhereCoplanarTrianglesShareAnEdge) {
+    Physics.AddFloor();
+    const int boxes = NewtonMaterialCreateGroupID(Physics.World);
+    // 25 long and 8 wide across the 10-unit cells, off the cell corners.
+    NewtonBody* box = Physics.AddBody(Physics.MakeBox({8, 2, 25}), 5.0f, TranslationMatrix(3, 1, 2));
+    NewtonBodySetMaterialGroupID(box, boxes);
+    Record(boxes, Ground());
+    Physics.Step(60);
+    Recorder.Contacts.clear();
+    Physics.Step();
+    ASSERT_GE(Recorder.Contacts.size(), 4u);
+    for (size_t i = 0; i < Recorder.Contacts.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_GT(VectorDistance(Recorder.Contacts[i].Position, Recorder.Contacts[j].Position), 0.01f)
+                << "points " << j << " and " << i << " of " << Recorder.Contacts.size();
+    const TVector3f centre = TPhysicsTestWorld::Position(box);
+    for (float dx : {-4.0f, 4.0f})
+        for (float dz : {-12.5f, 12.5f}) {
+            const TVector3f corner{centre.x + dx, 0.0f, centre.z + dz};
+            float nearest = 1e9f;
+            for (const TContactRecord& c : Recorder.Contacts)
+                nearest = std::min(nearest, VectorDistance(c.Position, corner));
+            EXPECT_LT(nearest, 0.05f) << "corner " << dx << ", " << dz;
+        }
+    EXPECT_LT(VectorLength(TPhysicsTestWorld::Velocity(box)), 1e-3f);
+}
+
 TEST_F(MaterialPair, FirstTangentFollowsTheSlidingVelocity) {
     Physics.AddFloor();
     const int boxes = NewtonMaterialCreateGroupID(Physics.World);
