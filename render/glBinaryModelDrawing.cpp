@@ -91,13 +91,7 @@ void Apply(const TGLBinaryMeshMaterial& material) {
     }
 }
 
-void Draw(TGLBinaryMesh& mesh) {
-    if (mesh.Materials.empty())
-        return; // nothing to draw with (the reader refuses faces without materials)
-    // The texture matrix and the mesh's placement are the same for every face: set once, with
-    // the faces of one material in one batch. A software rasteriser pays for every draw and
-    // every matrix change, so a face of its own each would cost the tank's four thousand
-    // triangles as many draws.
+void PlaceMesh(const TGLBinaryMesh& mesh) {
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
     glRotatef(mesh.TexRotation.x, 1, 0, 0);
@@ -110,7 +104,18 @@ void Draw(TGLBinaryMesh& mesh) {
     glRotatef(mesh.Rotation.x, 1, 0, 0);
     glRotatef(mesh.Rotation.y, 0, 1, 0);
     glRotatef(mesh.Rotation.z, 0, 0, 1);
+}
 
+void UnplaceMesh() {
+    glPopMatrix();
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void DrawFaces(TGLBinaryMesh& mesh) {
+    if (mesh.Materials.empty())
+        return; // nothing to draw with (the reader refuses faces without materials)
     const std::int32_t last = static_cast<std::int32_t>(mesh.Materials.size()) - 1;
     std::int32_t current = -1; // none yet
     for (std::size_t f = 0; f < mesh.Faces.size(); ++f) {
@@ -143,11 +148,14 @@ void Draw(TGLBinaryMesh& mesh) {
     }
     if (current != -1)
         glEnd();
+}
 
-    glPopMatrix();
-    glMatrixMode(GL_TEXTURE);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
+void Draw(TGLBinaryMesh& mesh) {
+    if (mesh.Materials.empty())
+        return;
+    PlaceMesh(mesh);
+    DrawFaces(mesh);
+    UnplaceMesh();
 }
 
 void LoadModelTextures(TGLBinaryModel& model, TTextureManager& manager, TVirtualFileSystem* package,

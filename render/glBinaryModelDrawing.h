@@ -30,10 +30,18 @@ void LoadModelTextures(TGLBinaryModel& model, TTextureManager& manager, TVirtual
 // lighting: the caller restores that. Needs the OpenGL context.
 void Apply(const TGLBinaryMeshMaterial& material);
 
-// Immediate-mode drawing, one glBegin/glEnd per run of faces of one material, mirrored in x
-// (and placed by Offset and Rotation, the texture matrix set from TexRotation and TexOffset
-// meanwhile) with each triangle's
-// corners sent last to first (so the winding is kept). Each corner gets its normal and, when
-// TexCoords is set, (1 + u, 1 - v) on texture units 0 to 3. A material index beyond the last
-// is clamped in FaceMaterials. Needs the OpenGL context.
+// Immediate-mode drawing of a mesh: PlaceMesh, DrawFaces, UnplaceMesh. A software rasteriser
+// pays for every draw and every matrix change, so the placement is set once per mesh and the
+// faces go in batches. Needs the OpenGL context.
 void Draw(TGLBinaryMesh& mesh);
+// The mesh's placement: the model-view matrix pushed and moved by Offset and Rotation (degrees
+// about x, y, z), the texture matrix set from TexRotation and TexOffset. UnplaceMesh pops the
+// model-view matrix and resets the texture matrix.
+void PlaceMesh(const TGLBinaryMesh& mesh);
+void UnplaceMesh();
+// The faces without the placement, one glBegin/glEnd per run of faces of one material (its
+// Apply before), mirrored in x with each triangle's corners sent last to first (so the winding
+// is kept). Each corner gets its normal and, when TexCoords is set, (1 + u, 1 - v) on texture
+// units 0 to 3. A material index beyond the last is clamped in FaceMaterials. A display list
+// of it can be placed anew every frame (the wheels turn, the tracks' texture scrolls).
+void DrawFaces(TGLBinaryMesh& mesh);

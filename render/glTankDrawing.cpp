@@ -39,6 +39,14 @@ std::unique_ptr<TShadowVolume> VolumeOf(const TGLBinaryMesh& mesh) {
 TTankDrawing::TTankDrawing(TTrackedTank& tank, const TVector4f& light)
     : Tank(tank), HullList(CompileMeshes(*tank.Model, IsHullMesh)),
       TurretList(CompileMeshes(*tank.Model, IsTurretMesh)) {
+    for (TGLBinaryMesh& mesh : Tank.Model->Meshes)
+        if (IsWheelMesh(mesh) || IsTrackMesh(mesh)) {
+            TGLDisplayList faces(glGenLists(1));
+            glNewList(faces.Name(), GL_COMPILE);
+            DrawFaces(mesh);
+            glEndList();
+            AnimatedMeshes.push_back({&mesh, std::move(faces)});
+        }
     for (TGLBinaryMesh& mesh : Tank.Model->Meshes) {
         if (IsHullMesh(mesh)) {
             HullShadows.push_back(VolumeOf(mesh));
@@ -93,9 +101,12 @@ void TTankDrawing::Render() {
     left.Mesh->TexOffset.x -= TrackScrollPerSpeed * right.Speed;
     right.Mesh->TexOffset.x -= TrackScrollPerSpeed * left.Speed;
 
-    for (TGLBinaryMesh& mesh : Tank.Model->Meshes)
-        if (IsWheelMesh(mesh) || IsTrackMesh(mesh))
-            Draw(mesh);
+    for (const TAnimatedMesh& animated : AnimatedMeshes)
+        if (!animated.Mesh->Materials.empty()) {
+            PlaceMesh(*animated.Mesh);
+            glCallList(animated.Faces.Name());
+            UnplaceMesh();
+        }
     glCallList(HullList.Name());
     glPopMatrix();
 

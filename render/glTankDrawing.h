@@ -18,7 +18,7 @@
 
 class TTankDrawing {
 public:
-    // Compiles the hull's and the turret's lists and builds the shadow volumes at the tank's
+    // Compiles the hull's, the turret's and the animated meshes' lists and builds the shadow volumes at the tank's
     // current poses under `light`. Needs a current OpenGL context; the tank must outlive the
     // drawing.
     TTankDrawing(TTrackedTank& tank, const TVector4f& light);
@@ -39,6 +39,13 @@ public:
     TTrackedTank& Tank;
     TGLDisplayList HullList;                                   // every hull mesh
     TGLDisplayList TurretList;                                 // every turret mesh (unmirrored)
+    // The wheels and tracks in the model's order, each with a list of its faces: they are
+    // placed anew every frame (turned, their texture scrolled) around their list.
+    struct TAnimatedMesh {
+        TGLBinaryMesh* Mesh;
+        TGLDisplayList Faces;
+    };
+    std::vector<TAnimatedMesh> AnimatedMeshes;
     std::vector<std::unique_ptr<TShadowVolume>> HullShadows;   // one per hull mesh
     std::vector<std::unique_ptr<TShadowVolume>> TurretShadows; // one per turret mesh, mirrored in x
     std::unique_ptr<TShadowVolume> LeftTrackShadow;            // of the track meshes, moved with
