@@ -22,7 +22,7 @@ struct TCamera {
 };
 
 constexpr float OrbitDegreesPerPixel = 0.25f;
-constexpr float MinCameraPitch = 2.0f, MaxCameraPitch = 89.0f;    // degrees
+constexpr float MinCameraPitch = 2.0f, MaxCameraPitch = 89.0f;             // degrees
 constexpr float NearestCameraZoom = -15.0f, FarthestCameraZoom = -2000.0f; // units
 constexpr float ZoomPerWheelUnit = 0.01f; // one notch of 120 moves the camera by 1.2
 

@@ -109,7 +109,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string UsageText() {
     return "usage: vorkatt [-settings] [-fullscreen] [--frames N] [--frame-ms MS] [--script FILE]\n"
-           "               [--record FILE] [--screenshot FILE.png] [--stats FILE.json] [--no-vsync] [--help]\n";
+           "               [--record FILE] [--screenshot FILE.png] [--stats FILE.json] [--no-vsync] "
+           "[--help]\n";
 }
 
 std::string HelpText() {

@@ -39,7 +39,8 @@ TDataFolders FindDataFolders(const fs::path& workingFolder, const fs::path& prog
     if (!IsFile(installed))
         return folders;
     folders.PackageFile = installed;
-    folders.SettingsFile = XdgFolder(environment, "XDG_CONFIG_HOME", ".config") / "vorkatt" / SettingsFileName;
+    folders.SettingsFile =
+        XdgFolder(environment, "XDG_CONFIG_HOME", ".config") / "vorkatt" / SettingsFileName;
     folders.PicturesFolder = XdgFolder(environment, "XDG_PICTURES_DIR", "Pictures") / "Vorkatt";
     folders.Installed = true;
     return folders;

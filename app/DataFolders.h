@@ -28,8 +28,8 @@ using TEnvironmentReader = std::function<const char*(const char*)>;
 // The folders for a program at `programFile` started in `workingFolder` (the current folder:
 // its package and settings are named relative to it). Without a package in either place the
 // working folder's are returned (loading then says the package is missing).
-TDataFolders FindDataFolders(const std::filesystem::path& workingFolder, const std::filesystem::path& programFile,
-                             const TEnvironmentReader& environment);
+TDataFolders FindDataFolders(const std::filesystem::path& workingFolder,
+                             const std::filesystem::path& programFile, const TEnvironmentReader& environment);
 
 // The running program's folders: the current folder, /proc/self/exe and the process environment.
 TDataFolders FindDataFolders();

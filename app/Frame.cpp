@@ -50,7 +50,7 @@ void TGLForm::RenderFrame() {
     ControlDt = scriptedTimes ? scriptedTimes->ControlDt
                 : fixedMs     ? *fixedMs / 10.0f
                               : static_cast<float>(static_cast<double>(PerformanceCounter() - started) /
-                                                   PerformanceFrequency_ * 100.0);
+                                               PerformanceFrequency_ * 100.0);
     SampleInput();
     ApplyControls();
     RecordStats();
@@ -121,7 +121,8 @@ void TGLForm::DrawFrame() {
                                 state.ViewFrustum, state.CameraTarget};
     std::int64_t terrainTriangles = 0;
     const auto scene = [&](bool lit) {
-        terrainTriangles = RenderScene(lit, state.TankDrawings, terrain, &PassTimer_, state.PlaygroundDrawing.get());
+        terrainTriangles =
+            RenderScene(lit, state.TankDrawings, terrain, &PassTimer_, state.PlaygroundDrawing.get());
     };
     if (state.Settings.Shadows)
         RenderShadowPath(scene, [&] {
@@ -184,7 +185,8 @@ void TGLForm::StepPhysics() {
 void TGLForm::StepWorld() {
     const std::uint64_t started = PerformanceCounter();
     NewtonUpdate(State_->World.World, PhysicsStepSeconds);
-    const double stepMs = static_cast<double>(PerformanceCounter() - started) * 1000.0 / PerformanceFrequency_;
+    const double stepMs =
+        static_cast<double>(PerformanceCounter() - started) * 1000.0 / PerformanceFrequency_;
     ++FrameSteps_;
     FrameStepsMs_ += stepMs;
     if (Run_.KeepsStats())
@@ -212,8 +214,8 @@ void TGLForm::ApplyControls() {
     TProgramState& state = *State_;
     if (!HasTank(state, state.FollowedTank))
         return;
-    const TControlCommands commands = MapControls(state.KeyDown, Joystick_, state.Settings, ControlDt,
-                                                  state.ToggleButtons);
+    const TControlCommands commands =
+        MapControls(state.KeyDown, Joystick_, state.Settings, ControlDt, state.ToggleButtons);
     TTrackedTank& tank = *state.Tanks[state.FollowedTank];
     tank.LeftTrack->Speed = commands.LeftSpeed;
     tank.RightTrack->Speed = commands.RightSpeed;

@@ -36,7 +36,8 @@ std::vector<std::string> StatusPanelLines(const TStatusFigures& figures, long lo
                                           const std::string& vsync, bool recording) {
     char line[96];
     std::vector<std::string> lines;
-    std::snprintf(line, sizeof line, "%d fps   frame %.1f ms", figures.FramesPerSecond, figures.FrameMedianMs);
+    std::snprintf(line, sizeof line, "%d fps   frame %.1f ms", figures.FramesPerSecond,
+                  figures.FrameMedianMs);
     lines.emplace_back(line);
     std::snprintf(line, sizeof line, "physics %.3f ms per step, %.1f steps per frame", figures.StepMs,
                   figures.StepsPerFrame);

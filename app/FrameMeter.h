@@ -16,10 +16,10 @@ struct TFrameRecord {
 };
 
 struct TStatusFigures {
-    int FramesPerSecond = 0;     // frames that ended in the last second
-    double FrameMedianMs = 0;    // their median time
-    double StepMs = 0;           // physics time per step over the last second
-    double StepsPerFrame = 0;    // steps per frame over the last second
+    int FramesPerSecond = 0;  // frames that ended in the last second
+    double FrameMedianMs = 0; // their median time
+    double StepMs = 0;        // physics time per step over the last second
+    double StepsPerFrame = 0; // steps per frame over the last second
 };
 
 class TFrameMeter {

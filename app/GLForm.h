@@ -124,10 +124,10 @@ private:
     TDataFolders Folders_; // the package read, the folder screenshots go to
     std::uint64_t PerformanceFrequency_ = 0;
     bool GameLoopTimerEnabled_ = false;
-    bool Failed_ = false;              // loading or a frame raised an error
-    bool ScreenshotRequested_ = false; // F12: save the next picture drawn
-    bool StatusPanel_ = false;         // F1
-    TJoystickState Joystick_;          // the joystick as this frame read it
+    bool Failed_ = false;                       // loading or a frame raised an error
+    bool ScreenshotRequested_ = false;          // F12: save the next picture drawn
+    bool StatusPanel_ = false;                  // F1
+    TJoystickState Joystick_;                   // the joystick as this frame read it
     TPassTimer PassTimer_{PassTimesAskedFor()}; // VORKATT_PASS_TIMES=1: each pass timed
     // Events between frames act before the frame after the one just drawn.
     bool BetweenFrames_ = false;

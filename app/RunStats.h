@@ -22,8 +22,8 @@ struct TTankStats {
 
 // The followed tank after one frame's steps, for checking how it drives.
 struct TTankSample {
-    TVector3f Position{}, Velocity{}; // the hull's, units and units/s
-    TVector3f Forward{};              // the hull's -z axis, where the gun points at rest
+    TVector3f Position{}, Velocity{};                    // the hull's, units and units/s
+    TVector3f Forward{};                                 // the hull's -z axis, where the gun points at rest
     float TurretCurrentAngle = 0, TurretTargetAngle = 0; // radians
     float LeftSpeed = 0, RightSpeed = 0;                 // commanded track speeds
     // The largest distance between the two pivots of the track hinges and the turret joint.

@@ -46,8 +46,8 @@ public:
         const float value = std::strtof(word.c_str(), &end);
         if (word.empty() || *end != '\0' || errno != 0 || !std::isfinite(value) || value < 0.0f ||
             value > MaxScriptTime)
-            Fail(std::string(what) + " must be a number from 0 to " + std::to_string(MaxScriptTime) + ", not '" +
-                 word + "'");
+            Fail(std::string(what) + " must be a number from 0 to " + std::to_string(MaxScriptTime) +
+                 ", not '" + word + "'");
         return value;
     }
 
@@ -178,7 +178,9 @@ TScriptCommand ParseCommand(const std::vector<std::string>& words, const TLineRe
         command.JoystickName = reader.Name(words[5]);
     } else if (verb == "axis" || verb == "button" || verb == "hat") {
         Expect(reader, words, 4, "<frame> axis|button|hat N VALUE");
-        command.Verb = verb == "axis" ? TScriptVerb::Axis : verb == "button" ? TScriptVerb::Button : TScriptVerb::Hat;
+        command.Verb = verb == "axis"     ? TScriptVerb::Axis
+                       : verb == "button" ? TScriptVerb::Button
+                                          : TScriptVerb::Hat;
         command.Index = reader.Integer(words[2], "the index", 0, MaxJoystickParts - 1);
         if (verb == "axis")
             command.Value = reader.Integer(words[3], "an axis value", -32768, 32767);
@@ -191,7 +193,8 @@ TScriptCommand ParseCommand(const std::vector<std::string>& words, const TLineRe
         command.Verb = verb == "close" ? TScriptVerb::Close : TScriptVerb::Unplug;
     } else {
         reader.Fail("unknown verb '" + verb +
-                    "' (hold release char fkey mousedown mousemove mouserel mouseup wheel time joystick axis button hat "
+                    "' (hold release char fkey mousedown mousemove mouserel mouseup wheel time joystick axis "
+                    "button hat "
                     "unplug close)");
     }
     return command;
@@ -247,7 +250,8 @@ std::string NameText(const std::string& name) {
     std::string text;
     for (const char c : name) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte <= ' ' || byte == 0x7F || c == '%' || c == '#' || (text.empty() && c == '-' && name.size() == 1)) {
+        if (byte <= ' ' || byte == 0x7F || c == '%' || c == '#' ||
+            (text.empty() && c == '-' && name.size() == 1)) {
             char escape[4];
             std::snprintf(escape, sizeof escape, "%%%02X", byte);
             text += escape;
@@ -311,7 +315,9 @@ std::string FormatScriptCommand(const TScriptCommand& command) {
     case TScriptVerb::Axis:
     case TScriptVerb::Button:
     case TScriptVerb::Hat:
-        line += command.Verb == TScriptVerb::Axis ? "axis " : command.Verb == TScriptVerb::Button ? "button " : "hat ";
+        line += command.Verb == TScriptVerb::Axis     ? "axis "
+                : command.Verb == TScriptVerb::Button ? "button "
+                                                      : "hat ";
         line += std::to_string(command.Index) + ' ' + std::to_string(command.Value);
         break;
     case TScriptVerb::Unplug:

@@ -50,19 +50,19 @@ enum class TScriptVerb {
 struct TScriptCommand {
     int Frame = 1;
     TScriptVerb Verb = TScriptVerb::Char;
-    std::vector<int> Keys;    // hold, release: virtual-key codes
-    char Character = 0;       // char (8-bit code page)
-    int VirtualKey = 0;       // fkey
-    bool Repeat = false;      // fkey: an auto-repeat
-    bool RightButton = false; // mousedown, mouseup
-    int X = 0, Y = 0;         // mouse verbs: client pixels; mouserel: the move's pixels
-    int WheelDelta = 0;       // wheel
-    float ElapsedMs = 0;      // time: the physics time the frame owes, ms
-    float ControlDt = 0;      // time: the control time, hundredths of a second
-    std::string JoystickName; // joystick
+    std::vector<int> Keys;               // hold, release: virtual-key codes
+    char Character = 0;                  // char (8-bit code page)
+    int VirtualKey = 0;                  // fkey
+    bool Repeat = false;                 // fkey: an auto-repeat
+    bool RightButton = false;            // mousedown, mouseup
+    int X = 0, Y = 0;                    // mouse verbs: client pixels; mouserel: the move's pixels
+    int WheelDelta = 0;                  // wheel
+    float ElapsedMs = 0;                 // time: the physics time the frame owes, ms
+    float ControlDt = 0;                 // time: the control time, hundredths of a second
+    std::string JoystickName;            // joystick
     int Axes = 0, Buttons = 0, Hats = 0; // joystick
-    int Index = 0, Value = 0; // axis, button, hat
-    int Line = 0;             // where it came from
+    int Index = 0, Value = 0;            // axis, button, hat
+    int Line = 0;                        // where it came from
 
     bool operator==(const TScriptCommand& other) const = default;
 };

@@ -17,7 +17,8 @@ void TScriptRecorder::Write(const TScriptCommand& command) {
         return;
     File_ << FormatScriptCommand(command) << '\n';
     if (!File_)
-        Error_ = "the recording " + Path_.string() + " could not be written to the end: " + std::strerror(errno);
+        Error_ =
+            "the recording " + Path_.string() + " could not be written to the end: " + std::strerror(errno);
 }
 
 void TScriptRecorder::Joystick(int frame, const std::string& name, int axes, int buttons, int hats) {
@@ -99,7 +100,8 @@ bool TScriptRecorder::Finish() {
     if (Good()) {
         File_.flush();
         if (!File_)
-            Error_ = "the recording " + Path_.string() + " could not be written to the end: " + std::strerror(errno);
+            Error_ = "the recording " + Path_.string() +
+                     " could not be written to the end: " + std::strerror(errno);
     }
     File_.close();
     return Good();

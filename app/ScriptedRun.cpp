@@ -91,7 +91,8 @@ TScriptedRun::TScriptedRun(const TCommandLine& line) : Line_(line) {
         if (command.Verb != TScriptVerb::Joystick && command.Verb != TScriptVerb::Unplug)
             continue;
         if ((command.Verb == TScriptVerb::Joystick) == plugged)
-            throw EScriptError("script [" + line.ScriptFile + "] line " + std::to_string(command.Line) + ": " +
+            throw EScriptError("script [" + line.ScriptFile + "] line " + std::to_string(command.Line) +
+                               ": " +
                                (plugged ? "a joystick is plugged in already (unplug it first)"
                                         : "no joystick is plugged in"));
         plugged = !plugged;

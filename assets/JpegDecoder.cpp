@@ -50,8 +50,8 @@ std::size_t EndOfImage(const std::uint8_t* data, std::size_t size) {
         if (marker == 0xDA) {
             // Entropy-coded data: FF is followed by 00 (a stuffed byte) or a restart marker
             // inside a scan; any other FF xx is the next marker.
-            while (at + 1 < size &&
-                   !(data[at] == 0xFF && data[at + 1] != 0x00 && !(data[at + 1] >= 0xD0 && data[at + 1] <= 0xD7)))
+            while (at + 1 < size && !(data[at] == 0xFF && data[at + 1] != 0x00 &&
+                                      !(data[at + 1] >= 0xD0 && data[at + 1] <= 0xD7)))
                 ++at;
         }
     }
@@ -97,8 +97,8 @@ struct TJpegJob {
     const std::uint8_t* Data;
     std::size_t Size;
     TDecodedImage* Image;
-    std::size_t ImageBytes;   // the data up to the end-of-image marker
-    std::string Refusal; // set when the header asks for more than the data can give
+    std::size_t ImageBytes; // the data up to the end-of-image marker
+    std::string Refusal;    // set when the header asks for more than the data can give
 };
 
 bool SizeImage(TJpegJob& job, std::uint64_t width, std::uint64_t height) {
@@ -107,7 +107,8 @@ bool SizeImage(TJpegJob& job, std::uint64_t width, std::uint64_t height) {
                       std::to_string(MaxImageSide);
         return false;
     }
-    if (width * height > MaxPixelsPerByte * job.ImageBytes || !WithinPixelBudget(width, height, job.ImageBytes)) {
+    if (width * height > MaxPixelsPerByte * job.ImageBytes ||
+        !WithinPixelBudget(width, height, job.ImageBytes)) {
         job.Refusal = "size " + std::to_string(width) + " x " + std::to_string(height) + " is more than " +
                       std::to_string(job.ImageBytes) + " bytes of JPEG data can describe";
         return false;
@@ -176,7 +177,8 @@ TDecodedImage DecodeJPEG(const std::uint8_t* data, std::size_t size, const std::
         throw EImageError(TImageFault::TooLarge, fileName, "JPEG " + job.Refusal);
     if (errors.Base.msg_code == JERR_NO_BACKING_STORE || errors.Base.msg_code == JERR_OUT_OF_MEMORY)
         throw EImageError(TImageFault::TooLarge, fileName,
-                          "JPEG image needs more memory than the decoder may use: " + std::string(errors.Message));
+                          "JPEG image needs more memory than the decoder may use: " +
+                              std::string(errors.Message));
     if (errors.Truncated)
         throw EImageError(TImageFault::Truncated, fileName,
                           "JPEG data truncated: the file ends at byte " + std::to_string(size) +

@@ -19,7 +19,7 @@ struct TPngSource {
     const std::uint8_t* Data;
     std::size_t Size;
     std::size_t Position;
-    char Error[256]; // libpng's message for the last error
+    char Error[256];    // libpng's message for the last error
     bool OverUserLimit; // libpng warned that the header exceeds png_set_user_limits
 };
 
@@ -58,8 +58,9 @@ std::string ChunkBeyondTheData(const std::uint8_t* data, std::size_t size) {
             std::string printable;
             for (char c : type)
                 printable += (c >= 0x20 && c < 0x7F) ? c : '?';
-            return "chunk '" + printable + "' at byte " + std::to_string(at) + " declares " + std::to_string(length) +
-                   " bytes, more than the " + std::to_string(size - at - 8) + " bytes after its header";
+            return "chunk '" + printable + "' at byte " + std::to_string(at) + " declares " +
+                   std::to_string(length) + " bytes, more than the " + std::to_string(size - at - 8) +
+                   " bytes after its header";
         }
         if (type == "IEND")
             break;
@@ -193,8 +194,9 @@ TDecodedImage DecodePNG(const std::uint8_t* data, std::size_t size, const std::s
                    (std::uint32_t{data[at + 2]} << 8) | data[at + 3];
         };
         throw EImageError(TImageFault::TooLarge, fileName,
-                          "PNG size " + std::to_string(bigEndian(16)) + " x " + std::to_string(bigEndian(20)) +
-                              " is larger than " + std::to_string(MaxImageSide));
+                          "PNG size " + std::to_string(bigEndian(16)) + " x " +
+                              std::to_string(bigEndian(20)) + " is larger than " +
+                              std::to_string(MaxImageSide));
     }
     throw EImageError(TImageFault::Malformed, fileName,
                       "PNG cannot be decoded: " + std::string(source.Error) + " (at byte " +

@@ -18,7 +18,6 @@
 
 namespace {
 
-
 double MiB(long kib) {
     return static_cast<double>(kib) / 1024.0;
 }

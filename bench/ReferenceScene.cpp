@@ -36,9 +36,9 @@ namespace {
 constexpr int WarmUpFrames = 30;
 // 70 x 99 cells of two triangles: 13,860 triangles.
 constexpr int CellsAcross = 70, CellsAlong = 99;
-constexpr float CellSize = 8.0f;         // units
-constexpr float HeightPerLevel = 0.5f;   // units per heightmap level
-constexpr float DetailRepeats = 64.0f;   // over the whole grid
+constexpr float CellSize = 8.0f;       // units
+constexpr float HeightPerLevel = 0.5f; // units per heightmap level
+constexpr float DetailRepeats = 64.0f; // over the whole grid
 constexpr float FogStart = 256.0f, FogEnd = 768.0f;
 constexpr GLfloat FogColour[4] = {0.396078f, 0.568627f, 0.760784f, 0.0f};
 
@@ -214,7 +214,8 @@ int main(int argc, char** argv) {
             window.SwapBuffers();
             if (frame >= WarmUpFrames)
                 frameMs.push_back(
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+                        .count());
         }
         std::printf("reference: frame median %.2f ms p95 %.2f ms over %d frames\n", Percentile(frameMs, 0.5),
                     Percentile(frameMs, 0.95), frames);

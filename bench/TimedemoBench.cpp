@@ -48,8 +48,9 @@ double Ratio(double a, double b) {
 
 // The reference scene's median frame time in ms, 0 when it did not run.
 double ReferenceMedianMs() {
-    const std::string command = std::string(std::getenv("DISPLAY") ? "" : "xvfb-run -a -s '-screen 0 1280x1024x24' ") +
-                                "'" + VORKATT_REFERENCE_SCENE + "' --frames " + std::to_string(Frames);
+    const std::string command =
+        std::string(std::getenv("DISPLAY") ? "" : "xvfb-run -a -s '-screen 0 1280x1024x24' ") + "'" +
+        VORKATT_REFERENCE_SCENE + "' --frames " + std::to_string(Frames);
     FILE* output = ::popen(command.c_str(), "r");
     if (output == nullptr)
         return 0;
@@ -92,7 +93,8 @@ int main() {
         std::fprintf(stderr, "bench_timedemo: the reference scene did not run\n");
         return 1;
     }
-    std::printf("reference scene: median frame %.2f ms | demo / reference: shadows off %.2f, shadows on %.2f\n",
-                reference, Ratio(rowOff.FrameMedianMs, reference), Ratio(rowOn.FrameMedianMs, reference));
+    std::printf(
+        "reference scene: median frame %.2f ms | demo / reference: shadows off %.2f, shadows on %.2f\n",
+        reference, Ratio(rowOff.FrameMedianMs, reference), Ratio(rowOn.FrameMedianMs, reference));
     return 0;
 }

@@ -32,8 +32,8 @@ float TrackSpeed(std::int32_t command) {
 
 } // namespace
 
-TControlCommands MapControls(const TKeyTable& keyDown, const TJoystickState& joystick, const TSettings& settings,
-                             float dt, TToggleButtons& held) {
+TControlCommands MapControls(const TKeyTable& keyDown, const TJoystickState& joystick,
+                             const TSettings& settings, float dt, TToggleButtons& held) {
     TControlCommands commands;
     const float turretStep = TurretRatePerHundredth * dt;
 

@@ -77,8 +77,8 @@ struct TToggleButtons {
 
 // The devices' state to commands. dt: the frame's own work time in hundredths of a second.
 // `held` belongs to the caller, is handed to every call and is updated by it.
-TControlCommands MapControls(const TKeyTable& keyDown, const TJoystickState& joystick, const TSettings& settings,
-                             float dt, TToggleButtons& held);
+TControlCommands MapControls(const TKeyTable& keyDown, const TJoystickState& joystick,
+                             const TSettings& settings, float dt, TToggleButtons& held);
 
 // Reads the joystick's current state (JoystickUpdate first); an empty state for nullptr.
 TJoystickState SampleJoystick(TJoystick* joystick);

@@ -37,8 +37,8 @@ std::string FontPattern(const TFontFace& face) {
 
 std::string FindFontFile(const TFontFace& face) {
     const std::string pattern = FontPattern(face);
-    const std::string missing = "font \"" + pattern + "\" not found (install the Debian package " +
-                                face.Package + ")";
+    const std::string missing =
+        "font \"" + pattern + "\" not found (install the Debian package " + face.Package + ")";
     if (!FcInit())
         throw EFontError("font \"" + pattern + "\": fontconfig cannot be started");
     TPattern wanted(FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str())));

@@ -15,9 +15,9 @@ public:
 // One face of a family, and the Debian package that installs it (for the message when it is
 // missing).
 struct TFontFace {
-    const char* Family;    // fontconfig family name, "DejaVu Sans Condensed"
-    bool Bold;             // a real bold face, not the regular one emboldened
-    const char* Package;   // "fonts-dejavu-extra"
+    const char* Family;  // fontconfig family name, "DejaVu Sans Condensed"
+    bool Bold;           // a real bold face, not the regular one emboldened
+    const char* Package; // "fonts-dejavu-extra"
 };
 
 // The overlay, the settings dialog and the generated pictures' regular text.

@@ -87,12 +87,13 @@ std::optional<TControllerLayout> ControllerLayout(int index) {
                 return bind.bindType == SDL_CONTROLLER_BINDTYPE_AXIS ? bind.value.axis : -1;
             };
             const auto button = [&](SDL_GameControllerButton part) {
-                const SDL_GameControllerButtonBind bind = SDL_GameControllerGetBindForButton(controller, part);
+                const SDL_GameControllerButtonBind bind =
+                    SDL_GameControllerGetBindForButton(controller, part);
                 return bind.bindType == SDL_CONTROLLER_BINDTYPE_BUTTON ? bind.value.button : -1;
             };
             const TControllerLayout found{axis(SDL_CONTROLLER_AXIS_LEFTY), axis(SDL_CONTROLLER_AXIS_RIGHTY),
-                                         button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER),
-                                         button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER)};
+                                          button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER),
+                                          button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER)};
             if (found.LeftStickY >= 0 && found.RightStickY >= 0 && found.LeftShoulder >= 0 &&
                 found.RightShoulder >= 0)
                 layout = found;

@@ -13,7 +13,8 @@ const char* const OverlayTitleText =
     "Vorkatt - proof of concept - tracked tank physics demo, OpenGL stencil shadows";
 const char* const OverlayKeyHelpText = "PgUp/PgDn Ins/Del: tracks   Home/End: turret   Space: brake   "
                                        "d: debug  p: pause  r: reset  s: shadows   F5: step  F12: screenshot";
-const char* const OverlayFunctionKeyHelpText = "F1: status   F9: record   F11 or Alt+Enter: fullscreen   Esc: quit";
+const char* const OverlayFunctionKeyHelpText =
+    "F1: status   F9: record   F11 or Alt+Enter: fullscreen   Esc: quit";
 const char* const OverlayPausedText = "PAUSED";
 
 namespace {
@@ -68,8 +69,8 @@ void DrawOverlay(std::uint32_t fontListBase, const TOverlayGauges& gauges, const
     // The panel, the pause and the notice in yellow, which stands out from sky and terrain.
     glColor3f(1.0f, 0.9f, 0.2f);
     for (std::size_t line = 0; line < status.Panel.size(); ++line)
-        DrawOverlayText(fontListBase, OverlayPanelX, OverlayPanelY + static_cast<int>(line) * OverlayPanelLineHeight,
-                        status.Panel[line]);
+        DrawOverlayText(fontListBase, OverlayPanelX,
+                        OverlayPanelY + static_cast<int>(line) * OverlayPanelLineHeight, status.Panel[line]);
     if (status.Paused)
         DrawOverlayText(fontListBase, OverlayPausedX, OverlayPausedY, OverlayPausedText);
     DrawOverlayText(fontListBase, OverlayPausedX - 3 * static_cast<int>(status.Notice.size()), OverlayNoticeY,

@@ -65,7 +65,8 @@ void RenderSky(const TGLDisplayList& skySphereList, const TVector3f& cameraRotat
 }
 
 std::int64_t RenderScene(bool lit, const std::vector<std::unique_ptr<TTankDrawing>>& tanks,
-                         const TSceneTerrain& terrain, TPassTimer* passes, const TPlaygroundDrawing* playground) {
+                         const TSceneTerrain& terrain, TPassTimer* passes,
+                         const TPlaygroundDrawing* playground) {
     // Light and material. GL lighting is off when the tanks start to draw; what is set
     // here stays in force for whatever their drawing does with it.
     glLightfv(GL_LIGHT0, GL_AMBIENT, LitAmbient);

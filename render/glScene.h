@@ -1,7 +1,7 @@
 // The scene passes of a frame: the sky sphere (compiled once into a display list, drawn around
-// the eye after the scene, at the far plane, where nothing else was drawn) and RenderScene, which draws the tanks and the fogged,
-// detail-textured terrain in one lighting state. The frame loop calls RenderScene once lit
-// without shadows, or unlit and then lit around the stencil passes of the shadows.
+// the eye after the scene, at the far plane, where nothing else was drawn) and RenderScene, which draws the
+// tanks and the fogged, detail-textured terrain in one lighting state. The frame loop calls RenderScene once
+// lit without shadows, or unlit and then lit around the stencil passes of the shadows.
 #pragma once
 
 #include "base/glMath.h"

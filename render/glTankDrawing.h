@@ -18,9 +18,8 @@
 
 class TTankDrawing {
 public:
-    // Compiles the hull's, the turret's and the animated meshes' lists and builds the shadow volumes at the tank's
-    // current poses under `light`. Needs a current OpenGL context; the tank must outlive the
-    // drawing.
+    // Compiles the hull's, the turret's and the animated meshes' lists and builds the shadow volumes at the
+    // tank's current poses under `light`. Needs a current OpenGL context; the tank must outlive the drawing.
     TTankDrawing(TTrackedTank& tank, const TVector4f& light);
     TTankDrawing(const TTankDrawing&) = delete;
     TTankDrawing& operator=(const TTankDrawing&) = delete;
@@ -37,8 +36,8 @@ public:
     void RenderShadowVolumes() const;
 
     TTrackedTank& Tank;
-    TGLDisplayList HullList;                                   // every hull mesh
-    TGLDisplayList TurretList;                                 // every turret mesh (unmirrored)
+    TGLDisplayList HullList;   // every hull mesh
+    TGLDisplayList TurretList; // every turret mesh (unmirrored)
     // The wheels and tracks in the model's order, each with a list of its faces: they are
     // placed anew every frame (turned, their texture scrolled) around their list.
     struct TAnimatedMesh {

@@ -33,7 +33,9 @@ int main(int argc, char** argv) {
             folder.clear(), i = argc; // too many arguments
     }
     if (folder.empty() || package.empty()) {
-        std::fprintf(stderr, "usage: vorkatt-assetgen FOLDER PACKAGE [--preview PREVIEW_FOLDER] [--icons ICON_FOLDER]\n");
+        std::fprintf(
+            stderr,
+            "usage: vorkatt-assetgen FOLDER PACKAGE [--preview PREVIEW_FOLDER] [--icons ICON_FOLDER]\n");
         return 2;
     }
     try {

@@ -35,7 +35,8 @@ TView IconView() {
 
 bool Contains(const std::string& name, const char* part) {
     std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return lower.find(part) != std::string::npos;
 }
 
@@ -50,8 +51,10 @@ std::vector<TScreenTriangle> ShadedTriangles(const TModel& model, const TView& v
         const bool dark = Contains(mesh.Name, "track") || Contains(mesh.Name, "wheel");
         for (const TTriangleCorners& face : mesh.Faces) {
             // Vertices are in model space already; a wheel's matrix only names its centre.
-            const TVector3f world[3] = {mesh.Vertices[face[0]], mesh.Vertices[face[1]], mesh.Vertices[face[2]]};
-            TVector3f normal = VectorCross(VectorSubtract(world[1], world[0]), VectorSubtract(world[2], world[0]));
+            const TVector3f world[3] = {mesh.Vertices[face[0]], mesh.Vertices[face[1]],
+                                        mesh.Vertices[face[2]]};
+            TVector3f normal =
+                VectorCross(VectorSubtract(world[1], world[0]), VectorSubtract(world[2], world[0]));
             VectorNormalize(normal);
             if (VectorDot(normal, view.Forward) > 0) // lit on the side that faces the viewer
                 normal = VectorScale(normal, -1.0f);
@@ -60,8 +63,9 @@ std::vector<TScreenTriangle> ShadedTriangles(const TModel& model, const TView& v
             triangle.Color = ScaleColor(dark ? rubber : sand, 0.45f + 0.65f * lambert);
             triangle.Color.a = 1.0f;
             for (int i = 0; i < 3; ++i)
-                triangle.Corner[i] = MakeVector3(VectorDot(world[i], view.Right), -VectorDot(world[i], view.Up),
-                                                 VectorDot(world[i], view.Forward));
+                triangle.Corner[i] =
+                    MakeVector3(VectorDot(world[i], view.Right), -VectorDot(world[i], view.Up),
+                                VectorDot(world[i], view.Forward));
             triangles.push_back(triangle);
         }
     }

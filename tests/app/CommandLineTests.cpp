@@ -50,7 +50,8 @@ TEST(CommandLine, ScriptedRunOptions) {
 
 TEST(CommandLine, ArgumentsWithoutTwoDashesAreIgnored) {
     // What launchers pass: file names, their own switches, placeholders.
-    const TCommandLine line = Parse({"stray", "-x", "%U", "--frames", "3", "/home/me/tank.png", "-fullscreen"});
+    const TCommandLine line =
+        Parse({"stray", "-x", "%U", "--frames", "3", "/home/me/tank.png", "-fullscreen"});
     EXPECT_EQ(line.Ignored, (std::vector<std::string>{"stray", "-x", "%U", "/home/me/tank.png"}));
     EXPECT_EQ(line.Frames, 3);
     EXPECT_TRUE(line.FullScreen);
@@ -59,12 +60,9 @@ TEST(CommandLine, ArgumentsWithoutTwoDashesAreIgnored) {
 
 TEST(CommandLine, BadArgumentsAreUsageErrors) {
     const std::vector<std::string> bad[] = {
-        {"--unknown"},       {"--frames"},
-        {"--frames", "-1"},  {"--frames", "2x"},
-        {"--frame-ms", "0"}, {"--frame-ms", "nan"},
-        {"--frame-ms", "251"}, {"--frame-ms", "5000"},
-        {"--script="},       {"--stats"},
-        {"--record"},        {"--record="},
+        {"--unknown"},       {"--frames"},          {"--frames", "-1"},    {"--frames", "2x"},
+        {"--frame-ms", "0"}, {"--frame-ms", "nan"}, {"--frame-ms", "251"}, {"--frame-ms", "5000"},
+        {"--script="},       {"--stats"},           {"--record"},          {"--record="},
     };
     for (const auto& arguments : bad)
         EXPECT_THROW(Parse(arguments), ECommandLineError) << ::testing::PrintToString(arguments);

@@ -35,13 +35,28 @@ struct TFolderCase {
 const TFolderCase FolderCases[] = {
     {"WorkingFolderFirst", true, true, {{"HOME", "/home/u"}}, "", "", "work"},
     {"NoPackageAnywhere", false, false, {{"HOME", "/home/u"}}, "", "", "work"},
-    {"InstalledWithXdgFolders", false, true, {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "/cfg"}, {"XDG_PICTURES_DIR", "/pic"}},
-     "prefix/share/vorkatt/vorkatt.dat", "/cfg/vorkatt/settings.dat", "/pic/Vorkatt"},
-    {"InstalledWithHomeDefaults", false, true, {{"HOME", "/home/u"}},
-     "prefix/share/vorkatt/vorkatt.dat", "/home/u/.config/vorkatt/settings.dat", "/home/u/Pictures/Vorkatt"},
+    {"InstalledWithXdgFolders",
+     false,
+     true,
+     {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "/cfg"}, {"XDG_PICTURES_DIR", "/pic"}},
+     "prefix/share/vorkatt/vorkatt.dat",
+     "/cfg/vorkatt/settings.dat",
+     "/pic/Vorkatt"},
+    {"InstalledWithHomeDefaults",
+     false,
+     true,
+     {{"HOME", "/home/u"}},
+     "prefix/share/vorkatt/vorkatt.dat",
+     "/home/u/.config/vorkatt/settings.dat",
+     "/home/u/Pictures/Vorkatt"},
     // XDG variables that are not absolute paths are ignored.
-    {"RelativeXdgFoldersIgnored", false, true, {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "cfg"}, {"XDG_PICTURES_DIR", ""}},
-     "prefix/share/vorkatt/vorkatt.dat", "/home/u/.config/vorkatt/settings.dat", "/home/u/Pictures/Vorkatt"},
+    {"RelativeXdgFoldersIgnored",
+     false,
+     true,
+     {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "cfg"}, {"XDG_PICTURES_DIR", ""}},
+     "prefix/share/vorkatt/vorkatt.dat",
+     "/home/u/.config/vorkatt/settings.dat",
+     "/home/u/Pictures/Vorkatt"},
 };
 
 void PrintTo(const TFolderCase& c, std::ostream* out) {
@@ -64,7 +79,8 @@ TEST_P(DataFoldersTest, PackageSettingsAndPictures) {
         const auto value = c.Environment.find(name);
         return value == c.Environment.end() ? nullptr : value->second.c_str();
     };
-    const TDataFolders folders = FindDataFolders(scratch / "work", scratch / "prefix" / "bin" / "vorkatt", environment);
+    const TDataFolders folders =
+        FindDataFolders(scratch / "work", scratch / "prefix" / "bin" / "vorkatt", environment);
     const auto expected = [&](const char* path, const char* bare) {
         if (*path == '\0')
             return fs::path(bare);
@@ -90,10 +106,11 @@ TEST(InstalledProgram, ReadsItsPackageFromThePrefixAndWritesNothingIntoTheCurren
     ASSERT_EQ(Shell("cmake --install '" VORKATT_BINARY_DIR "' --prefix '" + prefix.string() + "' > '" +
                     (scratch / "install.log").string() + "' 2>&1"),
               0);
-    for (const char* file : {"bin/vorkatt", "bin/vorkatt-assets", "share/vorkatt/vorkatt.dat",
-                             "share/applications/vorkatt.desktop", "share/icons/hicolor/16x16/apps/vorkatt.png",
-                             "share/icons/hicolor/256x256/apps/vorkatt.png", "share/man/man6/vorkatt.6",
-                             "share/man/man1/vorkatt-assets.1", "share/metainfo/io.github.vorkatt.Vorkatt.metainfo.xml"})
+    for (const char* file :
+         {"bin/vorkatt", "bin/vorkatt-assets", "share/vorkatt/vorkatt.dat",
+          "share/applications/vorkatt.desktop", "share/icons/hicolor/16x16/apps/vorkatt.png",
+          "share/icons/hicolor/256x256/apps/vorkatt.png", "share/man/man6/vorkatt.6",
+          "share/man/man1/vorkatt-assets.1", "share/metainfo/io.github.vorkatt.Vorkatt.metainfo.xml"})
         EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
     fs::create_directories(work);
     const std::vector<std::string> environment = {"HOME=" + (scratch / "home").string(),
@@ -104,9 +121,9 @@ TEST(InstalledProgram, ReadsItsPackageFromThePrefixAndWritesNothingIntoTheCurren
     // screenshot from the main window.
     std::ofstream(scratch / "first.script") << "1 mousemove 185 221\n2 mousedown left 185 221\n"
                                                "3 mouseup left 185 221\n6 fkey F12\n";
-    TProgramResult result = RunProgramFile(prefix / "bin" / "vorkatt", work,
-                                           {"--frames", "8", "--script", (scratch / "first.script").string()},
-                                           environment);
+    TProgramResult result =
+        RunProgramFile(prefix / "bin" / "vorkatt", work,
+                       {"--frames", "8", "--script", (scratch / "first.script").string()}, environment);
     ASSERT_EQ(result.ExitStatus, 0) << result.Stderr;
     const TBytes keyboardShadowsOn = {0x08, 0x09, 0x02, 0x0A};
     EXPECT_EQ(ReadFileBytes(scratch / "config" / "vorkatt" / "settings.dat"), keyboardShadowsOn);

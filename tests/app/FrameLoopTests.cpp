@@ -142,7 +142,7 @@ TEST_F(CameraTest, WheelAndDragStayWithinTheLimits) {
 
     Move(ssRight, 500, 400 + 300); // 75 degrees down from 45
     EXPECT_FLOAT_EQ(CameraRotation.x, 89.0f);
-    Move(ssRight, 500, 400);       // back up 75 degrees from the limit
+    Move(ssRight, 500, 400); // back up 75 degrees from the limit
     EXPECT_FLOAT_EQ(CameraRotation.x, 14.0f);
     Move(ssRight, 500, 300);
     EXPECT_FLOAT_EQ(CameraRotation.x, 2.0f);

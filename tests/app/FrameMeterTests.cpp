@@ -28,8 +28,10 @@ TEST(FrameMeter, KeepsAtMostItsBoundEvenAtThousandsOfFramesPerSecond) {
 }
 
 TEST(FrameMeter, PanelLines) {
-    const std::vector<std::string> lines = StatusPanelLines({58, 17.25, 0.0931, 1.4}, 13812, "adaptive", true);
-    const std::vector<std::string> expected = {"58 fps   frame 17.2 ms", "physics 0.093 ms per step, 1.4 steps per frame",
+    const std::vector<std::string> lines =
+        StatusPanelLines({58, 17.25, 0.0931, 1.4}, 13812, "adaptive", true);
+    const std::vector<std::string> expected = {"58 fps   frame 17.2 ms",
+                                               "physics 0.093 ms per step, 1.4 steps per frame",
                                                "terrain 13812 triangles", "vsync adaptive", "REC"};
     EXPECT_EQ(lines, expected);
     EXPECT_EQ(StatusPanelLines({}, 0, "off", false).size(), 4u);

@@ -31,7 +31,8 @@ TProgramResult RunProgram(const fs::path& folder, const std::vector<std::string>
     return RunProgramFile(VORKATT_PROGRAM, folder, arguments, environment, timeoutSeconds);
 }
 
-TProgramResult RunProgramFile(const fs::path& program, const fs::path& folder, const std::vector<std::string>& arguments,
+TProgramResult RunProgramFile(const fs::path& program, const fs::path& folder,
+                              const std::vector<std::string>& arguments,
                               const std::vector<std::string>& environment, int timeoutSeconds) {
     const fs::path out = folder / ".stdout", err = folder / ".stderr";
     std::vector<std::string> argv = {program.string()};

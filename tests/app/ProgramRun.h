@@ -17,5 +17,5 @@ TProgramResult RunProgram(const std::filesystem::path& folder, const std::vector
 // The same for another build of the program (an installed copy). Its output goes to .stdout and
 // .stderr in `folder`.
 TProgramResult RunProgramFile(const std::filesystem::path& program, const std::filesystem::path& folder,
-                              const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
-                              int timeoutSeconds = 120);
+                              const std::vector<std::string>& arguments,
+                              const std::vector<std::string>& environment = {}, int timeoutSeconds = 120);

@@ -167,7 +167,8 @@ TEST_F(ProgramTest, FirstRunWithoutThePackageNamesIt) {
     fs::remove(Folder / "vorkatt.dat");
     const TProgramResult result = Run({"--frames", "5"});
     EXPECT_EQ(result.ExitStatus, 1);
-    EXPECT_NE(result.Stderr.find("vorkatt.dat not found in " + fs::canonical(Folder).string()), std::string::npos)
+    EXPECT_NE(result.Stderr.find("vorkatt.dat not found in " + fs::canonical(Folder).string()),
+              std::string::npos)
         << result.Stderr;
     EXPECT_EQ(std::count(result.Stderr.begin(), result.Stderr.end(), '\n'), 1) << result.Stderr; // one box
     EXPECT_EQ(Stats()["frames"], 0);
@@ -270,7 +271,7 @@ TEST_F(ProgramTest, RightDragOrbitsWithTheWrapAndTheWheelZooms) {
            "10 wheel 240\n"
            // Moves while the orbit holds the pointer: 0.25 degrees per pixel the same way.
            "11 mousedown right 200 200\n"
-           "12 mouserel 8 -12\n"   // +2 yaw, -3 pitch
+           "12 mouserel 8 -12\n" // +2 yaw, -3 pitch
            "13 mouseup right 200 200\n"
            "14 mouserel 100 100\n"); // no button: nothing turns
     const TProgramResult result = Run({"--frames", "15"});

@@ -113,7 +113,8 @@ TEST_F(RecordReplay, ARecordingThatCannotBeWrittenIsOneMessageAndTheRunGoesOn) {
     const nlohmann::json stats =
         Run({"--frames", "30", "--frame-ms", "12", "--record", "no-such-folder/run.script"}, "stats.json");
     EXPECT_EQ(stats["frames"], 30);
-    EXPECT_NE(LastStderr.find("no-such-folder/run.script cannot be written"), std::string::npos) << LastStderr;
+    EXPECT_NE(LastStderr.find("no-such-folder/run.script cannot be written"), std::string::npos)
+        << LastStderr;
 }
 
 TEST_F(RecordReplay, F9RecordsToTheNextFreeNumber) {
@@ -132,9 +133,9 @@ TEST_F(RecordReplay, F9RecordsToTheNextFreeNumber) {
 // the tank; pulled out, the tracks read it as centred (the command drops to 0), with no message.
 TEST_F(RecordReplay, AJoystickPluggedInAndOutDuringARun) {
     std::ofstream(Scratch / "plug.script") << "50 joystick 4 6 1 Record%20Pad\n"
-                                               "50 axis 1 -32767\n"
-                                               "150 unplug\n"
-                                               "200 joystick 4 6 1 Record%20Pad\n";
+                                              "50 axis 1 -32767\n"
+                                              "150 unplug\n"
+                                              "200 joystick 4 6 1 Record%20Pad\n";
     const nlohmann::json stats =
         Run({"--frames", "260", "--frame-ms", "12", "--script", "plug.script"}, "stats.json");
     EXPECT_EQ(LastStderr.find("Error"), std::string::npos) << LastStderr;
@@ -150,13 +151,17 @@ TEST_F(RecordReplay, F11SwitchesFullScreenAndThePictureFollows) {
     // A PNG's width and height stand big-endian at bytes 16 and 20.
     const auto pictureSize = [&](const char* file) {
         const TBytes png = ReadFileBytes(Scratch / file);
-        const auto at = [&](std::size_t i) { return (png[i] << 24) | (png[i + 1] << 16) | (png[i + 2] << 8) | png[i + 3]; };
+        const auto at = [&](std::size_t i) {
+            return (png[i] << 24) | (png[i + 1] << 16) | (png[i + 2] << 8) | png[i + 3];
+        };
         return std::pair(at(16), at(20));
     };
     std::ofstream(Scratch / "f11.script") << "3 fkey F11\n";
-    Run({"--frames", "8", "--frame-ms", "12", "--script", "f11.script", "--screenshot", "full.png"}, "stats.json");
+    Run({"--frames", "8", "--frame-ms", "12", "--script", "f11.script", "--screenshot", "full.png"},
+        "stats.json");
     EXPECT_EQ(pictureSize("full.png"), std::pair(1280, 1024)) << "the test server's screen";
     std::ofstream(Scratch / "f11.script") << "3 fkey F11\n6 fkey F11\n";
-    Run({"--frames", "8", "--frame-ms", "12", "--script", "f11.script", "--screenshot", "back.png"}, "stats.json");
+    Run({"--frames", "8", "--frame-ms", "12", "--script", "f11.script", "--screenshot", "back.png"},
+        "stats.json");
     EXPECT_EQ(pictureSize("back.png"), std::pair(1024, 768));
 }

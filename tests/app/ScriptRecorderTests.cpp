@@ -53,13 +53,15 @@ std::map<int, TFrameInput> Replay(const std::vector<TScriptCommand>& commands) {
             state.Joystick.Hats.assign(static_cast<std::size_t>(command.Hats), 0);
             break;
         case TScriptVerb::Axis:
-            state.Joystick.Axes.at(static_cast<std::size_t>(command.Index)) = static_cast<std::int16_t>(command.Value);
+            state.Joystick.Axes.at(static_cast<std::size_t>(command.Index)) =
+                static_cast<std::int16_t>(command.Value);
             break;
         case TScriptVerb::Button:
             state.Joystick.Buttons.at(static_cast<std::size_t>(command.Index)) = command.Value != 0;
             break;
         case TScriptVerb::Hat:
-            state.Joystick.Hats.at(static_cast<std::size_t>(command.Index)) = static_cast<std::uint8_t>(command.Value);
+            state.Joystick.Hats.at(static_cast<std::size_t>(command.Index)) =
+                static_cast<std::uint8_t>(command.Value);
             break;
         case TScriptVerb::Char:
             state.Characters.push_back(static_cast<unsigned char>(command.Character));
@@ -105,7 +107,8 @@ TEST(ScriptRecorder, RandomInputPlaysBackFrameForFrame) {
             if (random() % 5 == 0)
                 input.Keys[random() % 256] ^= true;
             if (random() % 9 == 0)
-                input.Joystick.Axes[random() % 3] = static_cast<std::int16_t>(static_cast<int>(random() % 65536) - 32768);
+                input.Joystick.Axes[random() % 3] =
+                    static_cast<std::int16_t>(static_cast<int>(random() % 65536) - 32768);
             if (random() % 11 == 0)
                 input.Joystick.Buttons[random() % 4].flip();
             if (random() % 13 == 0)
@@ -142,5 +145,6 @@ TEST(ScriptRecorder, AFileThatCannotBeWrittenIsReportedNotThrown) {
     for (int frame = 1; frame <= 2000 && full.Good(); ++frame)
         full.Frame(frame, 12.0f, 1.2f, keys, {});
     EXPECT_FALSE(full.Finish());
-    EXPECT_NE(full.Error().find("/dev/full could not be written to the end"), std::string::npos) << full.Error();
+    EXPECT_NE(full.Error().find("/dev/full could not be written to the end"), std::string::npos)
+        << full.Error();
 }

@@ -100,7 +100,8 @@ TEST(Script, EveryCommandFormatsToALineThatReadsBack) {
     for (const char character : {'p', '#', ' ', '7', '\x1B', '\xE9', '\x80', '\0'})
         add(TScriptVerb::Char, [&](TScriptCommand& c) { c.Character = character; });
     for (int key = VK_F1; key <= VK_F12; ++key)
-        add(TScriptVerb::FunctionKey, [&](TScriptCommand& c) { c.VirtualKey = key, c.Repeat = key == VK_F5; });
+        add(TScriptVerb::FunctionKey,
+            [&](TScriptCommand& c) { c.VirtualKey = key, c.Repeat = key == VK_F5; });
     add(TScriptVerb::MouseDown, [](TScriptCommand& c) { c.RightButton = true, c.X = -5, c.Y = 700; });
     add(TScriptVerb::MouseMove, [](TScriptCommand& c) { c.X = 1023, c.Y = 0; });
     add(TScriptVerb::MouseRelativeMove, [](TScriptCommand& c) { c.X = -40, c.Y = 7; });
@@ -109,7 +110,8 @@ TEST(Script, EveryCommandFormatsToALineThatReadsBack) {
     for (const float ms : {0.0f, 12.0f, 16.6666679f, 1.0e-7f, 249.999985f})
         add(TScriptVerb::Time, [&](TScriptCommand& c) { c.ElapsedMs = ms, c.ControlDt = ms / 10.0f; });
     for (const char* name : {"Logitech Extreme 3D", "", "-", "100% #1\tpad", "Manette \xC3\xA9"})
-        add(TScriptVerb::Joystick, [&](TScriptCommand& c) { c.JoystickName = name, c.Axes = 6, c.Buttons = 12, c.Hats = 1; });
+        add(TScriptVerb::Joystick,
+            [&](TScriptCommand& c) { c.JoystickName = name, c.Axes = 6, c.Buttons = 12, c.Hats = 1; });
     add(TScriptVerb::Axis, [](TScriptCommand& c) { c.Index = 1, c.Value = -32768; });
     add(TScriptVerb::Button, [](TScriptCommand& c) { c.Index = 11, c.Value = 1; });
     add(TScriptVerb::Hat, [](TScriptCommand& c) { c.Index = 0, c.Value = 0x0C; });

@@ -64,10 +64,11 @@ protected:
     }
 
     // Runs `frames` frames with the script; fills Stats and Trace (one sample per frame).
-    void Run(int frames, const std::string& script, bool drawing = false, const std::string& screenshot = {}) {
+    void Run(int frames, const std::string& script, bool drawing = false,
+             const std::string& screenshot = {}) {
         std::ofstream(Scratch / "script.txt") << script;
-        std::vector<std::string> arguments = {"--frames", std::to_string(frames), "--frame-ms", "12", "--script",
-                                              "script.txt", "--stats", "stats.json"};
+        std::vector<std::string> arguments = {"--frames", std::to_string(frames), "--frame-ms", "12",
+                                              "--script", "script.txt",           "--stats",    "stats.json"};
         if (!screenshot.empty())
             arguments.insert(arguments.end(), {"--screenshot", screenshot});
         std::vector<std::string> environment;
@@ -138,8 +139,9 @@ TEST_F(TankProgram, RestsDrivesStraightHoldsTheSpeedLimitAndBothBrakesStopIt) {
     // The drive runs straight ahead for half a kilometre: without the playground, whose crate
     // wall stands in its way.
     Scratch.Write("vorkatt.dat", PackageWithoutPlayground(Scratch / "vorkatt.dat"));
-    const std::string script = std::to_string(RestEnd + 1) + " hold PageUp Insert\n" + std::to_string(CruiseEnd + 1) +
-                               " release PageUp Insert\n" + std::to_string(CoastEnd + 1) + " hold PageUp Insert\n" +
+    const std::string script = std::to_string(RestEnd + 1) + " hold PageUp Insert\n" +
+                               std::to_string(CruiseEnd + 1) + " release PageUp Insert\n" +
+                               std::to_string(CoastEnd + 1) + " hold PageUp Insert\n" +
                                std::to_string(SpaceStart + 1) + " hold Space\n";
     Run(SpaceEnd, script);
 
@@ -189,25 +191,29 @@ TEST_F(TankProgram, RestsDrivesStraightHoldsTheSpeedLimitAndBothBrakesStopIt) {
     const int spaceStopped = FirstBelow(SpaceStart + 1, SpaceEnd, 1.0);
     EXPECT_NE(spaceStopped, 0) << "still " << Speed(At(SpaceEnd)) << " units/s after 1 s of Space";
 
-    std::printf("at rest: largest speed %.4f units/s over 3 s\n"
-                "Page Up + Insert: %.1f units forward in 5 s, heading change %.2f degrees; 10 s: up to %.1f "
-                "units/s, at least %.1f after 5 s, largest loss in one step %.2f, heading change %.2f degrees\n"
-                "released at %.1f units/s: below 1 after %.2f s; Space at %.1f units/s: below 1 after %.2f s\n",
-                restSpeed, forward, Turn(RestEnd, RestEnd + 417), fastest, slowestAfterFiveSeconds, largestLoss,
-                Turn(RestEnd, CruiseEnd), released, stopped ? Seconds(CruiseEnd, stopped) : -1.0, braked,
-                spaceStopped ? Seconds(SpaceStart, spaceStopped) : -1.0);
+    std::printf(
+        "at rest: largest speed %.4f units/s over 3 s\n"
+        "Page Up + Insert: %.1f units forward in 5 s, heading change %.2f degrees; 10 s: up to %.1f "
+        "units/s, at least %.1f after 5 s, largest loss in one step %.2f, heading change %.2f degrees\n"
+        "released at %.1f units/s: below 1 after %.2f s; Space at %.1f units/s: below 1 after %.2f s\n",
+        restSpeed, forward, Turn(RestEnd, RestEnd + 417), fastest, slowestAfterFiveSeconds, largestLoss,
+        Turn(RestEnd, CruiseEnd), released, stopped ? Seconds(CruiseEnd, stopped) : -1.0, braked,
+        spaceStopped ? Seconds(SpaceStart, spaceStopped) : -1.0);
 }
 
 // Frames of the turning run: pause for frame 1 (its sample is the start pose), land, Page Up +
 // Delete for 3 s, Page Down + Insert for 3 s, Home for 2 s, then pause and 'r'.
-constexpr int LeftStart = Landed, LeftEnd = LeftStart + 250, RightStart = LeftEnd + 50, RightEnd = RightStart + 250,
-              HomeStart = RightEnd + 50, HomeEnd = HomeStart + 167, Settled = HomeEnd + 100, ResetAt = Settled + 1,
-              TurnRunEnd = ResetAt + 5;
+constexpr int LeftStart = Landed, LeftEnd = LeftStart + 250, RightStart = LeftEnd + 50,
+              RightEnd = RightStart + 250, HomeStart = RightEnd + 50, HomeEnd = HomeStart + 167,
+              Settled = HomeEnd + 100, ResetAt = Settled + 1, TurnRunEnd = ResetAt + 5;
 
 TEST_F(TankProgram, TurnsOnTheSpotBothWaysTurnsTheTurretAndResets) {
-    const auto at = [](int frame, const std::string& command) { return std::to_string(frame) + " " + command + "\n"; };
+    const auto at = [](int frame, const std::string& command) {
+        return std::to_string(frame) + " " + command + "\n";
+    };
     Run(TurnRunEnd, at(1, "char p") + at(2, "char p") + at(LeftStart + 1, "hold PageUp Delete") +
-                        at(LeftEnd + 1, "release PageUp Delete") + at(RightStart + 1, "hold PageDown Insert") +
+                        at(LeftEnd + 1, "release PageUp Delete") +
+                        at(RightStart + 1, "hold PageDown Insert") +
                         at(RightEnd + 1, "release PageDown Insert") + at(HomeStart + 1, "hold Home") +
                         at(HomeEnd + 1, "release Home") + at(Settled, "char p") + at(ResetAt, "char r"));
 
@@ -302,8 +308,9 @@ TEST_F(TankPicture, ShadowsDarkenTheGroundUnderTheTankAndNothingElse) {
     EXPECT_GT(darkerNear, 5000) << "a shadow of a few thousand pixels beside and under the tank";
     EXPECT_EQ(darkerFar, 0);
     EXPECT_LT(changedFar, far / 1000) << "the rest of the picture is the same";
-    std::printf("shadows: %d pixels near the tank darker by more than 20 levels, %d of %d elsewhere changed\n",
-                darkerNear, changedFar, far);
+    std::printf(
+        "shadows: %d pixels near the tank darker by more than 20 levels, %d of %d elsewhere changed\n",
+        darkerNear, changedFar, far);
 }
 
 // Pixels at least as bright as `level` in the window rectangle given in the overlay's 640 x 480

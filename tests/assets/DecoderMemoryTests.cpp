@@ -13,7 +13,6 @@
 #include <sys/resource.h>
 #include <zlib.h>
 
-
 namespace {
 
 void PutBE32(TBytes& bytes, std::uint32_t value) {
@@ -26,7 +25,8 @@ void AppendChunk(TBytes& png, const char* type, const TBytes& data) {
     const std::size_t start = png.size();
     png.insert(png.end(), type, type + 4);
     png.insert(png.end(), data.begin(), data.end());
-    PutBE32(png, static_cast<std::uint32_t>(::crc32(0, png.data() + start, static_cast<uInt>(png.size() - start))));
+    PutBE32(png, static_cast<std::uint32_t>(
+                     ::crc32(0, png.data() + start, static_cast<uInt>(png.size() - start))));
 }
 
 // A black PNG of 1-bit grey pixels: the smallest file for its size. The rows are deflated one
@@ -62,7 +62,8 @@ TBytes BlackPng(std::uint32_t width, std::uint32_t height) {
 
 // A small real JPEG whose frame header is patched to width x height, with `padding` zero bytes
 // after its end-of-image marker.
-TBytes PatchedJpeg(const TScratchFolder& folder, std::uint16_t width, std::uint16_t height, std::size_t padding) {
+TBytes PatchedJpeg(const TScratchFolder& folder, std::uint16_t width, std::uint16_t height,
+                   std::size_t padding) {
     const auto file = folder / "small.jpg";
     EXPECT_TRUE(Convert("-size 16x16 xc:gray " + file.string()));
     TBytes jpeg = FileContents(file);
@@ -102,7 +103,8 @@ TBytes RunLengthTga(std::uint16_t width, std::uint16_t height) {
     tga[14] = static_cast<std::uint8_t>(height);
     tga[15] = static_cast<std::uint8_t>(height >> 8);
     tga[16] = 32;
-    for (std::uint64_t pixels = std::uint64_t{width} * height; pixels > 0; pixels -= std::min<std::uint64_t>(pixels, 128))
+    for (std::uint64_t pixels = std::uint64_t{width} * height; pixels > 0;
+         pixels -= std::min<std::uint64_t>(pixels, 128))
         tga.insert(tga.end(), {255, 1, 2, 3, 4});
     return tga;
 }

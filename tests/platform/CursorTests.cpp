@@ -55,7 +55,8 @@ TEST_F(CursorTest, AHeldPointerMovesRelativelyAndComesBackWhereItWas) {
         log.push_back("move " + std::to_string(x) + " " + std::to_string(y));
     };
     events.MouseRelativeMove = [&](TShiftState shift, int dx, int dy) {
-        log.push_back("relative " + std::to_string(dx) + " " + std::to_string(dy) + ((shift & ssRight) ? " right" : ""));
+        log.push_back("relative " + std::to_string(dx) + " " + std::to_string(dy) +
+                      ((shift & ssRight) ? " right" : ""));
     };
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);

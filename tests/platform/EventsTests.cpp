@@ -76,9 +76,9 @@ TEST_F(EventsTest, KeysAndTextBecomeCharactersAndVirtualKeys) {
     Push(Key(SDL_SCANCODE_RETURN, SDLK_RETURN, 0, KMOD_LALT)); // the fullscreen chord
     Push(Key(SDL_SCANCODE_RETURN, SDLK_RETURN, 0, KMOD_RCTRL));
     ProcessPendingEvents(Events);
-    const std::vector<std::string> expected = {"press 112", "press 233",     "press 128",      "down 27",
-                                               "press 27",  "down 116",      "down 123 repeat", "down 13 alt",
-                                               "down 13 ctrl"};
+    const std::vector<std::string> expected = {"press 112",       "press 233",   "press 128",
+                                               "down 27",         "press 27",    "down 116",
+                                               "down 123 repeat", "down 13 alt", "down 13 ctrl"};
     EXPECT_EQ(Log, expected);
 }
 

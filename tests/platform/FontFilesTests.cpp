@@ -49,9 +49,8 @@ TEST(FontFiles, AFamilyThatIsNotInstalledIsNamedWithItsPackage) {
         FindFontFile(missing);
         FAIL() << "a font of another family was accepted";
     } catch (const EFontError& error) {
-        EXPECT_STREQ(error.what(),
-                     "font \"Vorkatt Missing Sans:bold\" not found (install the Debian package "
-                     "fonts-vorkatt-missing)");
+        EXPECT_STREQ(error.what(), "font \"Vorkatt Missing Sans:bold\" not found (install the Debian package "
+                                   "fonts-vorkatt-missing)");
     }
 }
 

@@ -108,8 +108,12 @@ unsigned long VisualWithoutDepthOrStencil() {
 // this thread while the test runs are not counted as leaks (every other window test still is).
 struct TDriverAllocationsAreNotLeaks {
 #if defined(__SANITIZE_ADDRESS__)
-    TDriverAllocationsAreNotLeaks() { __lsan_disable(); }
-    ~TDriverAllocationsAreNotLeaks() { __lsan_enable(); }
+    TDriverAllocationsAreNotLeaks() {
+        __lsan_disable();
+    }
+    ~TDriverAllocationsAreNotLeaks() {
+        __lsan_enable();
+    }
 #endif
 };
 

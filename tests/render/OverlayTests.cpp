@@ -157,7 +157,9 @@ TEST_F(Overlay, PictureScalesWithTheWindowButNotTheText) {
         // The three text lines have white glyphs left of the logo, and the same width in pixels
         // in both windows. A line's glyphs stand up to 9 pixels above its baseline.
         const int scale = width / 640;
-        const auto span = [&](int baseline) { return picture.WhiteSpan(baseline * scale - 9, baseline * scale, 490 * scale); };
+        const auto span = [&](int baseline) {
+            return picture.WhiteSpan(baseline * scale - 9, baseline * scale, 490 * scale);
+        };
         const int title = span(OverlayTitleY);
         EXPECT_GT(title, 200);
         EXPECT_GT(span(OverlayKeyHelpY), 200);

@@ -263,11 +263,13 @@ TEST(AssetGenerator, AMissingFontIsNamedWithTheDebianPackageThatCarriesIt) {
     // Only the core DejaVu fonts: the logo's condensed face is missing.
     const TScratchFolder folder;
     const std::string conf = "<?xml version=\"1.0\"?>\n<fontconfig><dir>" + folder.Path.string() +
-                             "/fonts</dir><cachedir>" + folder.Path.string() + "/cache</cachedir></fontconfig>\n";
+                             "/fonts</dir><cachedir>" + folder.Path.string() +
+                             "/cache</cachedir></fontconfig>\n";
     folder.Write("fonts.conf", std::vector<std::uint8_t>(conf.begin(), conf.end()));
     std::filesystem::create_directories(folder / "fonts");
     for (const TFontFace& face : {DejaVuSans, DejaVuSansBold})
-        std::filesystem::copy_file(FindFontFile(face), folder / "fonts" / std::filesystem::path(FindFontFile(face)).filename());
+        std::filesystem::copy_file(FindFontFile(face),
+                                   folder / "fonts" / std::filesystem::path(FindFontFile(face)).filename());
     const std::string command = "FONTCONFIG_FILE='" + (folder / "fonts.conf").string() + "' '" +
                                 VORKATT_BINARY_DIR + "/vorkatt-assetgen' '" + (folder / "out").string() +
                                 "' '" + (folder / "out.dat").string() + "' 2> '" +

@@ -133,7 +133,8 @@ TEST(AssetTool, InfoSummarisesEveryKind) {
                      "mesh hull_upper vertices=24 faces=11 materials=1 open-edges=3\n"},
         {"vorkatt.dat", "package entries=2\n"},
         {"settings.dat", "settings fullscreen=1 shadows=0 device=\"Pad \"X\"\" axes=1,3 buttons=4,5\n"},
-        {"backup-settings.dat", "settings fullscreen=1 shadows=0 device=\"Pad \"X\"\" axes=1,3 buttons=4,5\n"},
+        {"backup-settings.dat",
+         "settings fullscreen=1 shadows=0 device=\"Pad \"X\"\" axes=1,3 buttons=4,5\n"},
         {"settings-package.dat", "package entries=1\n"},
         {"other/settings.dat", "package entries=1\n"},
     };

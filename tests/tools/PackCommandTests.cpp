@@ -14,8 +14,7 @@ TEST(PackCommand, GeneratedFolderPacksIntoTheBuildsPackage) {
     const TScratchFolder folder;
     const std::filesystem::path built = std::filesystem::path(VORKATT_BINARY_DIR) / "run" / PackageFileName;
     std::ostringstream out, error;
-    ASSERT_EQ(RunPackCommand({std::string(VORKATT_ASSET_FOLDER), (folder / "v.dat").string()}, out,
-                             error),
+    ASSERT_EQ(RunPackCommand({std::string(VORKATT_ASSET_FOLDER), (folder / "v.dat").string()}, out, error),
               ExitSuccess)
         << error.str();
     EXPECT_EQ(ReadFileBytes(folder / "v.dat"), ReadFileBytes(built));

@@ -55,7 +55,8 @@ TEST_P(PropModel, OneClosedSymmetricMeshOfItsSizeVolumeAndTexture) {
     int unmirrored = 0;
     for (const auto& p : points)
         unmirrored += std::none_of(points.begin(), points.end(), [&](const std::array<float, 3>& q) {
-            return std::fabs(q[0] + p[0]) < 1e-3f && std::fabs(q[1] - p[1]) < 1e-3f && std::fabs(q[2] - p[2]) < 1e-3f;
+            return std::fabs(q[0] + p[0]) < 1e-3f && std::fabs(q[1] - p[1]) < 1e-3f &&
+                   std::fabs(q[2] - p[2]) < 1e-3f;
         });
     EXPECT_EQ(unmirrored, 0);
     const double volume = -SignedVolume6(mesh) / 6.0 * std::pow(TankModelScale, 3);

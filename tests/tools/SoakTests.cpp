@@ -154,7 +154,9 @@ struct TSoakCase {
 };
 
 // A failing case shows its name, not the bytes of its lambda.
-void PrintTo(const TSoakCase& soakCase, std::ostream* out) { *out << soakCase.Name; }
+void PrintTo(const TSoakCase& soakCase, std::ostream* out) {
+    *out << soakCase.Name;
+}
 
 class SoakCheckCases : public testing::TestWithParam<TSoakCase> {};
 
