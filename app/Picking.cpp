@@ -1,6 +1,7 @@
 // Picking and dragging: the ray cast, the spring vector and the drag force.
 #include "app/Picking.h"
 
+#include "physics/BodyMatrix.h"
 #include "physics/TrackDrive.h"
 #include "platform/physics/Newton.h"
 
@@ -11,12 +12,6 @@ namespace {
 
 TVector3f PointAlong(const TVector3f& nearPoint, const TVector3f& farPoint, float fraction) {
     return VectorAdd(nearPoint, VectorScale(VectorSubtract(farPoint, nearPoint), fraction));
-}
-
-TMatrix4f BodyMatrix(const NewtonBody* body) {
-    TMatrix4f matrix;
-    NewtonBodyGetMatrix(body, matrix.data());
-    return matrix;
 }
 
 float BodyMass(const NewtonBody* body) {

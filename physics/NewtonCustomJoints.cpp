@@ -1,6 +1,8 @@
 // The program's custom joint base and hinge (see NewtonCustomJoints.h).
 #include "physics/NewtonCustomJoints.h"
 
+#include "physics/BodyMatrix.h"
+
 #include <cmath>
 
 TMatrix4f MatrixFromPin(const TVector3f& pin) {
@@ -50,17 +52,6 @@ void JointDestructorCallback(const NewtonJoint* joint) {
     NewtonJointSetUserData(joint, nullptr);
     delete object;
 }
-
-namespace {
-
-TMatrix4f BodyMatrix(const NewtonBody* body) {
-    TMatrix4f m = MatrixIdentity();
-    if (body != nullptr)
-        NewtonBodyGetMatrix(body, m.data());
-    return m;
-}
-
-} // namespace
 
 void TNewtonCustomBaseJoint::CalculateLocalMatrix(const TVector3f& pivot, const TVector3f& pin,
                                                   TMatrix4f& localMatrix0, TMatrix4f& localMatrix1) const {

@@ -158,6 +158,16 @@ void Draw(TGLBinaryMesh& mesh) {
     UnplaceMesh();
 }
 
+TGLDisplayList CompileMeshes(TGLBinaryModel& model, bool (*ofClass)(const TGLBinaryMesh&)) {
+    TGLDisplayList list(glGenLists(1));
+    glNewList(list.Name(), GL_COMPILE);
+    for (TGLBinaryMesh& mesh : model.Meshes)
+        if (ofClass == nullptr || ofClass(mesh))
+            Draw(mesh);
+    glEndList();
+    return list;
+}
+
 void LoadModelTextures(TGLBinaryModel& model, TTextureManager& manager, TVirtualFileSystem* package,
                        const std::string& texturePath) {
     RegisterModelTextures(model, manager, package, texturePath);

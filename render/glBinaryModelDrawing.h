@@ -4,6 +4,7 @@
 #pragma once
 
 #include "assets/glBinaryModel.h"
+#include "render/glDisplayList.h"
 
 #include <string>
 
@@ -34,6 +35,9 @@ void Apply(const TGLBinaryMeshMaterial& material);
 // pays for every draw and every matrix change, so the placement is set once per mesh and the
 // faces go in batches. Needs the OpenGL context.
 void Draw(TGLBinaryMesh& mesh);
+// A new display list of the model's meshes, each drawn as Draw draws it: every mesh, or only
+// those `ofClass` picks. Needs the OpenGL context.
+TGLDisplayList CompileMeshes(TGLBinaryModel& model, bool (*ofClass)(const TGLBinaryMesh&) = nullptr);
 // The mesh's placement: the model-view matrix pushed and moved by Offset and Rotation (degrees
 // about x, y, z), the texture matrix set from TexRotation and TexOffset. UnplaceMesh pops the
 // model-view matrix and resets the texture matrix.

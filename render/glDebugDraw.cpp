@@ -2,6 +2,7 @@
 #include "render/glDebugDraw.h"
 
 #include "base/glMath.h"
+#include "physics/BodyMatrix.h"
 
 #include <GL/gl.h>
 
@@ -24,8 +25,7 @@ void DrawContactMarkers(const std::vector<TDebugContact>& contacts) {
 }
 
 void DebugDrawBodyCallback(const NewtonBody* body) {
-    TMatrix4f matrix;
-    NewtonBodyGetMatrix(body, matrix.data());
+    const TMatrix4f matrix = BodyMatrix(body);
     NewtonCollisionForEachPolygonDo(NewtonBodyGetCollision(body), matrix.data(), DebugDrawPolygonCallback,
                                     nullptr);
 }

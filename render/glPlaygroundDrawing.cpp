@@ -1,6 +1,7 @@
 // The playground's drawing (see glPlaygroundDrawing.h).
 #include "render/glPlaygroundDrawing.h"
 
+#include "physics/BodyMatrix.h"
 #include "render/glBinaryModelDrawing.h"
 
 #include <GL/gl.h>
@@ -9,20 +10,7 @@ namespace {
 
 TGLDisplayList CompileShape(const TPlayground& playground, TPlaygroundKind kind) {
     const TPropShape* shape = playground.Shape(kind);
-    if (shape == nullptr)
-        return TGLDisplayList();
-    const std::uint32_t list = glGenLists(1);
-    glNewList(list, GL_COMPILE);
-    for (TGLBinaryMesh& mesh : shape->Model->Meshes)
-        Draw(mesh);
-    glEndList();
-    return TGLDisplayList(list);
-}
-
-TMatrix4f BodyMatrix(const NewtonBody* body) {
-    TMatrix4f matrix;
-    NewtonBodyGetMatrix(body, matrix.data());
-    return matrix;
+    return shape == nullptr ? TGLDisplayList() : CompileMeshes(*shape->Model);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The tracked tank's drawing (see glTankDrawing.h).
 #include "render/glTankDrawing.h"
 
+#include "physics/BodyMatrix.h"
 #include "render/glBinaryModelDrawing.h"
 
 #include <GL/gl.h>
@@ -10,23 +11,6 @@ namespace {
 // Animation per Render call and unit of track command: wheel turn in degrees, texture scroll.
 constexpr float WheelDegreesPerSpeed = 0.1f;
 constexpr float TrackScrollPerSpeed = 0.003f;
-
-TMatrix4f BodyMatrix(const NewtonBody* body) {
-    TMatrix4f matrix;
-    NewtonBodyGetMatrix(body, matrix.data());
-    return matrix;
-}
-
-// A new list of every mesh of the class, drawn as the model draws it.
-std::uint32_t CompileMeshes(TGLBinaryModel& model, bool (*ofClass)(const TGLBinaryMesh&)) {
-    const std::uint32_t list = glGenLists(1);
-    glNewList(list, GL_COMPILE);
-    for (TGLBinaryMesh& mesh : model.Meshes)
-        if (ofClass(mesh))
-            Draw(mesh);
-    glEndList();
-    return list;
-}
 
 std::unique_ptr<TShadowVolume> VolumeOf(const TGLBinaryMesh& mesh) {
     auto volume = std::make_unique<TShadowVolume>();
