@@ -22,7 +22,11 @@ SOAK_ENV      ?=
 
 XVFB = xvfb-run -a -s "-screen 0 1280x1024x24"
 # No recovery and no leaks: the first sanitizer report fails the test that caused it.
-SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1 \
+# intercept_tls_get_addr=0: the leak checker's own record of the GL driver's dynamic TLS blocks
+# made its stop-the-world tracer crash at exit (SIGSEGV at a small address, in 1 of 5 runs of a
+# GL test) after the test had passed; without it those blocks are still found through the
+# thread's DTV, so nothing is reported as leaked that was not before.
+SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1:intercept_tls_get_addr=0 \
                 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
                 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0
 # The demo run by a target: headless message boxes, no sound device.
