@@ -13,8 +13,8 @@ const char* const OverlayTitleText =
     "Vorkatt - proof of concept - tracked tank physics demo, OpenGL stencil shadows";
 const char* const OverlayKeyHelpText = "PgUp/PgDn Ins/Del: tracks   Home/End: turret   Space: brake   "
                                        "d: debug  p: pause  r: reset  s: shadows   F5: step  F12: screenshot";
-const char* const OverlayFunctionKeyHelpText =
-    "F1: status   F9: record   F11 or Alt+Enter: fullscreen   Esc: quit";
+const char* const OverlayFunctionKeyHelpText = "f: fire  b: crate  Backspace: clear   F1: status   F9: record   "
+                                               "F11 or Alt+Enter: fullscreen   Esc: quit";
 const char* const OverlayPausedText = "PAUSED";
 
 namespace {
