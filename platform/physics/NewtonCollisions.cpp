@@ -3,6 +3,7 @@
 #include "platform/physics/PhysicsObjects.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -79,32 +80,18 @@ void EmitPolygons(const TPhysicsCollision& collision, const btTransform& transfo
         const TTreeGeometry& tree = collision.Tree;
         if (!tree.Mesh || tree.Building)
             break;
-        const unsigned char* vertexBase = nullptr;
-        const unsigned char* indexBase = nullptr;
-        int vertexCount = 0, vertexStride = 0, indexStride = 0, triangleCount = 0;
-        PHY_ScalarType vertexType, indexType;
-        tree.Mesh->getLockedReadOnlyVertexIndexBase(&vertexBase, vertexCount, vertexType, vertexStride,
-                                                    &indexBase, indexStride, triangleCount, indexType, 0);
-        auto vertex = [&](int triangle, int corner) {
-            const auto* indices =
-                reinterpret_cast<const unsigned int*>(indexBase + size_t(triangle) * indexStride);
-            const auto* v =
-                reinterpret_cast<const float*>(vertexBase + size_t(indices[corner]) * vertexStride);
-            return btVector3(v[0], v[1], v[2]);
-        };
         for (int face = 0; face < tree.FaceCount(); ++face) {
             const int first = tree.FaceFirstTriangle[face];
             const int end =
                 face + 1 < tree.FaceCount() ? tree.FaceFirstTriangle[face + 1] : tree.TriangleCount();
             // A face of n vertices is the fan (v0, v1, v2), (v0, v2, v3), ...
             buffer.clear();
-            put(vertex(first, 0));
-            put(vertex(first, 1));
+            put(tree.Corner(first, 0));
+            put(tree.Corner(first, 1));
             for (int t = first; t < end; ++t)
-                put(vertex(t, 2));
+                put(tree.Corner(t, 2));
             emit(end - first + 2, tree.FaceAttribute[face]);
         }
-        tree.Mesh->unLockReadOnlyVertexBase(0);
         break;
     }
     case TCollisionKind::Empty:
@@ -262,7 +249,6 @@ void NewtonTreeCollisionBeginBuild(const NewtonCollision* handle) {
     ReplaceTreeShape(*tree, std::make_unique<btEmptyShape>());
     TTreeGeometry& geometry = tree->Tree;
     geometry = TTreeGeometry{};
-    geometry.Mesh = std::make_unique<btTriangleMesh>(true, false);
     geometry.Building = true;
 }
 
@@ -283,7 +269,8 @@ void NewtonTreeCollisionAddFace(const NewtonCollision* handle, int vertexCount, 
                                std::to_string(strideInBytes) + "); ignored");
         return;
     }
-    std::vector<btVector3> vertices(static_cast<size_t>(vertexCount));
+    // On the stack: a terrain is built from a hundred thousand faces or more.
+    std::array<btVector3, MaxFaceVertices> vertices;
     btVector3 normal(0, 0, 0);
     btScalar size = 0;
     for (int i = 0; i < vertexCount; ++i) {
@@ -297,7 +284,7 @@ void NewtonTreeCollisionAddFace(const NewtonCollision* handle, int vertexCount, 
         normal += (vertices[size_t(i)] - vertices[0]).cross(vertices[size_t(i) + 1] - vertices[0]);
         size = std::max(size, (vertices[size_t(i)] - vertices[0]).length2());
     }
-    size = std::max(size, (vertices.back() - vertices[0]).length2());
+    size = std::max(size, (vertices[size_t(vertexCount) - 1] - vertices[0]).length2());
     // No area (relative to the face's size): it could never give a contact normal.
     if (!(normal.length() > btScalar(1e-10) * size)) {
         ++geometry.SkippedFaces;
@@ -307,14 +294,17 @@ void NewtonTreeCollisionAddFace(const NewtonCollision* handle, int vertexCount, 
     geometry.FaceFirstTriangle.push_back(geometry.TriangleCount());
     geometry.FaceAttribute.push_back(faceAttribute);
     for (int i = 1; i + 1 < vertexCount; ++i) {
-        geometry.Mesh->addTriangle(vertices[0], vertices[size_t(i)], vertices[size_t(i) + 1], false);
+        for (const btVector3& corner : {vertices[0], vertices[size_t(i)], vertices[size_t(i) + 1]}) {
+            geometry.CornerIndices.push_back(int(geometry.CornerIndices.size()));
+            geometry.Corners.insert(geometry.Corners.end(), {corner.x(), corner.y(), corner.z()});
+        }
         geometry.TriangleFace.push_back(face);
     }
     if (face == 0)
         geometry.BoxMin = geometry.BoxMax = vertices[0];
-    for (const btVector3& v : vertices) {
-        geometry.BoxMin.setMin(v);
-        geometry.BoxMax.setMax(v);
+    for (int i = 0; i < vertexCount; ++i) {
+        geometry.BoxMin.setMin(vertices[size_t(i)]);
+        geometry.BoxMax.setMax(vertices[size_t(i)]);
     }
 }
 
@@ -333,10 +323,11 @@ void NewtonTreeCollisionEndBuild(const NewtonCollision* handle, int) {
         PhysicsError(call, std::to_string(geometry.SkippedFaces) + " of " +
                                std::to_string(geometry.SkippedFaces + geometry.FaceCount()) +
                                " faces skipped (no area or not finite)");
-    if (geometry.TriangleCount() == 0) {
-        geometry.Mesh.reset();
+    if (geometry.TriangleCount() == 0)
         return; // stays the empty shape: a tree without faces touches nothing
-    }
+    geometry.Mesh = std::make_unique<btTriangleIndexVertexArray>(
+        geometry.TriangleCount(), geometry.CornerIndices.data(), int(3 * sizeof(int)),
+        int(geometry.Corners.size() / 3), geometry.Corners.data(), int(3 * sizeof(float)));
     ReplaceTreeShape(*tree, std::make_unique<btBvhTriangleMeshShape>(geometry.Mesh.get(), true, true));
 }
 

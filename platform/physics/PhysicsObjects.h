@@ -37,10 +37,15 @@ constexpr int MaxSubsteps = 8;
 
 enum class TCollisionKind { Empty, ConvexHull, Compound, Tree };
 
-// A tree collision's faces: the triangles live in a Bullet mesh (no welding, in the order
-// they were added); a face of n vertices became a fan of n - 2 consecutive triangles.
+// A tree collision's faces: the triangles, in the order they were added and not welded; a face
+// of n vertices became a fan of n - 2 consecutive triangles.
 struct TTreeGeometry {
-    std::unique_ptr<btTriangleMesh> Mesh;
+    // Three corners of three floats per triangle, gathered face by face while building; Bullet's
+    // mesh interface reads them in place once the build ends (a btTriangleMesh would copy every
+    // corner again, three floats at a time).
+    std::vector<float> Corners;
+    std::vector<int> CornerIndices; // 0, 1, 2, ...: every triangle has corners of its own
+    std::unique_ptr<btTriangleIndexVertexArray> Mesh;
     std::vector<int> FaceFirstTriangle; // per face; the face's triangles run to the next face's first
     std::vector<int> FaceAttribute;     // per face
     std::vector<int> TriangleFace;      // per triangle
@@ -50,6 +55,10 @@ struct TTreeGeometry {
 
     int FaceCount() const { return int(FaceAttribute.size()); }
     int TriangleCount() const { return int(TriangleFace.size()); }
+    btVector3 Corner(int triangle, int corner) const {
+        const float* p = &Corners[size_t(9 * triangle + 3 * corner)];
+        return btVector3(p[0], p[1], p[2]);
+    }
 };
 
 struct TPhysicsCollision {
