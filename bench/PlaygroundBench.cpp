@@ -190,8 +190,8 @@ int main(int argc, char** argv) {
         std::printf("violations: %d, first: %s\n", violations, firstViolation.c_str());
     std::printf(
         "playground: step_ms_median=%.4f step_ms_p95=%.4f max_shells=%d asleep_s=%.2f asleep_ratio=%.3f "
-        "violations=%d\n",
+        "firing_ratio=%.2f violations=%d\n",
         Median(firing), Percentile95(firing), maxShells, quiet, Median(amongProps) / Median(alone),
-        violations);
+        Median(firing) / Median(alone), violations);
     return violations == 0 && asleep() ? 0 : 1;
 }
