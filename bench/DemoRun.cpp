@@ -63,7 +63,7 @@ bool TDemoFolder::Run(const TDemoRun& run, nlohmann::json& stats) const {
     return true;
 }
 
-bool TDemoFolder::RunForFinalMemory(const TDemoRun& run, long& residentKiB) const {
+bool TDemoFolder::RunForFinalMemory(const TDemoRun& run, long& residentKiB, std::vector<long>* trace) const {
     // exec all the way down: the child's process id is the program's own.
     const std::string command = Command(Path, run, false);
     const pid_t child = ::fork();
@@ -83,6 +83,8 @@ bool TDemoFolder::RunForFinalMemory(const TDemoRun& run, long& residentKiB) cons
         std::ifstream file(statm);
         if (file >> size >> resident) {
             samples.push_back(resident * pageKiB);
+            if (trace != nullptr)
+                trace->push_back(samples.back());
             if (samples.size() > SamplesKept)
                 samples.pop_front();
         }

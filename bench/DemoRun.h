@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 struct TDemoRun {
     bool Shadows = false;
@@ -30,8 +31,9 @@ public:
     // Runs the program once without --stats (which keeps figures of its own) on the display
     // in DISPLAY and gives its resident memory at the end of the run in KiB: the largest of the
     // samples (every 100 ms) of its last 3 seconds, so the frees of the shutdown do not count.
-    // Not the peak: loading passes a higher one than a whole session reaches.
-    bool RunForFinalMemory(const TDemoRun& run, long& residentKiB) const;
+    // Not the peak: loading passes a higher one than a whole session reaches. With a trace,
+    // every sample of the run lands there too, in order.
+    bool RunForFinalMemory(const TDemoRun& run, long& residentKiB, std::vector<long>* trace = nullptr) const;
 
     const std::filesystem::path Path;
 };

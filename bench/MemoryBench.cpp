@@ -1,9 +1,10 @@
 // Memory over a long session: the real program drives the soak's random script (seed 1, frames
 // of 120 ms by default: ten physics steps each) without --stats, once for the first simulated minute and
 // once for the whole session, and the benchmark prints the resident memory at the end of each
-// and the growth between them. The script switches the debug view, the shadows and the pause on and
-// off once within the first minute, so the growth counts what the session keeps adding, not
-// what a switch's first use costs once.
+// and the growth between them, and the long run's curve. Within the first minute the script
+// switches the debug view, the shadows and the pause on and off once, fires, drops crates,
+// clears the playground and resets the tank, so the growth counts what the session keeps
+// adding, not what a first use costs once.
 //
 //   bench_memory [MINUTES [FRAME_MS]]   the session's simulated minutes (default 10; 60 is the
 //                                       hour figure) and each frame's simulated time (12 to 250
@@ -11,10 +12,12 @@
 #include "DemoRun.h"
 #include "tools/SoakScript.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,10 +57,17 @@ int main(int argc, char** argv) {
     run.Frames = framesPerMinute;
     const bool ok = folder.RunForFinalMemory(run, firstMinute);
     run.Frames = options.Frames;
-    if (!ok || !folder.RunForFinalMemory(run, session)) {
+    std::vector<long> trace;
+    if (!ok || !folder.RunForFinalMemory(run, session, &trace)) {
         std::fprintf(stderr, "bench_memory: the program did not run to its end\n");
         return 1;
     }
+    // The long run's curve: frames take about the same wall time each, so each tenth of the
+    // samples is about a tenth of the session.
+    std::printf("resident over the session, MiB at each tenth:");
+    for (int tenth = 1; tenth <= 10; ++tenth)
+        std::printf(" %.1f", MiB(trace[std::min(trace.size() - 1, trace.size() * tenth / 10)]));
+    std::printf("\n");
     std::printf("resident: %.1f MiB after 1 simulated minute, %.1f MiB after %d (frames of %d ms) | growth "
                 "%.1f MiB\n",
                 MiB(firstMinute), MiB(session), minutes, frameMs, MiB(session - firstMinute));

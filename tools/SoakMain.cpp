@@ -1,5 +1,5 @@
 // vorkatt-soak: writes the soak run's random script and judges the figures the run wrote.
-//   vorkatt-soak script FILE [--seed N] [--frames N] [--frame-ms MS]
+//   vorkatt-soak script FILE [--seed N] [--frames N] [--frame-ms MS] [--warm-up 0|1]
 //   vorkatt-soak check STATS.json [--frame-ms MS]
 // Exit status: 0 done and no violation, 1 a violation or an unreadable file, 2 a wrong command line.
 #include "base/FileBytes.h"
@@ -15,9 +15,10 @@
 
 namespace {
 
-constexpr const char* Usage = "usage:\n"
-                              "  vorkatt-soak script FILE [--seed N] [--frames N] [--frame-ms MS]\n"
-                              "  vorkatt-soak check STATS.json [--frame-ms MS]\n";
+constexpr const char* Usage =
+    "usage:\n"
+    "  vorkatt-soak script FILE [--seed N] [--frames N] [--frame-ms MS] [--warm-up 0|1]\n"
+    "  vorkatt-soak check STATS.json [--frame-ms MS]\n";
 
 int UsageError(const std::string& what) {
     std::cerr << "vorkatt-soak: " << what << "\n" << Usage;
@@ -47,6 +48,9 @@ int main(int argc, char** argv) {
             options.FrameMs = static_cast<float>(value);
         else if (name == "--seed" && arguments[0] == "script" && ReadOption(arguments[i + 1], 0, 4e9, value))
             options.Seed = static_cast<std::uint64_t>(value);
+        else if (name == "--warm-up" && arguments[0] == "script" &&
+                 ReadOption(arguments[i + 1], 0, 1, value) && (value == 0 || value == 1))
+            options.WarmUp = value == 1;
         else if (name == "--frames" && arguments[0] == "script" &&
                  ReadOption(arguments[i + 1], 1, 1e8, value))
             options.Frames = static_cast<int>(value);

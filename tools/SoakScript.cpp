@@ -246,6 +246,13 @@ private:
                 Add(Frames(10.0f * static_cast<float>(i + 1)), keys[i]);
                 Add(Frames(10.0f * static_cast<float>(i + 1) + 5.0f), keys[i]);
             }
+            // The playground's first shots, crates, clearing and reset, after the switches.
+            Add(Frames(40.0f), "hold 70");
+            Add(Frames(42.0f), "release 70");
+            Add(Frames(44.0f), "char b");
+            Add(Frames(45.0f), "char b");
+            Add(Frames(50.0f), "char 08");
+            Add(Frames(52.0f), "char r");
         }
         for (int frame = RandomFrames(60.0f, 240.0f);; frame += RandomFrames(120.0f, 360.0f)) {
             const int which = RandomInt(0, 2);

@@ -18,9 +18,10 @@ struct TSoakScriptOptions {
     int Frames = 30000;     // the run's length; no command is given after the last frame
     float FrameMs = 120.0f; // --frame-ms of the run: the script's durations are simulated time
     // Each switch on and off once within the first simulated minute (the debug view at 10 s,
-    // the shadows at 20 s, the pause at 30 s, each for 5 s), so that what the first use of each
-    // costs once (the GL driver's code for the stencil passes, for one) is paid before a
-    // memory measurement's baseline.
+    // the shadows at 20 s, the pause at 30 s, each for 5 s), then 2 s of fire at 40 s, two
+    // crates at 44 s, the playground cleared at 50 s and the tank reset at 52 s, so that what
+    // the first use of each costs once (the GL driver's code for the stencil passes, the
+    // shells' and crates' first bodies) is paid before a memory measurement's baseline.
     bool WarmUp = false;
 };
 
