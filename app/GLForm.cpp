@@ -119,8 +119,7 @@ TGLForm::~TGLForm() {
 
 void TGLForm::BuildFont(const std::string& fontFile) {
     // DejaVu Sans at a 12-pixel cell height, as the overlay's text was laid out for.
-    FontListBase = BuildBitmapFont(fontFile, 12);
-    FontLists_ = TGLDisplayList(FontListBase, 256);
+    Font_ = BuildBitmapFont(fontFile, 12);
 }
 
 TFormEvents TGLForm::Handlers() {
@@ -324,16 +323,12 @@ void TGLForm::RenderOverlay() {
                                                                   : "off",
                                         Recorder_ != nullptr);
     }
-    DrawOverlay(FontListBase, gauges, status, *State_->TextureManager, &PassTimer_);
+    DrawOverlay(Font_, gauges, status, *State_->TextureManager, &PassTimer_);
 }
 
 void TGLForm::ShowNotice(const std::string& text) {
     Notice_ = text;
     NoticeUntil_ = TimeGetTime() + NoticeMs;
-}
-
-void TGLForm::DrawText(int x, int y, const std::string& text) {
-    DrawOverlayText(FontListBase, x, y, text);
 }
 
 void TGLForm::ShowPicture(bool frame) {

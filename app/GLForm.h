@@ -14,10 +14,10 @@
 #include "app/DataFolders.h"
 #include "app/ProgramState.h"
 #include "input/ControlInput.h"
+#include "platform/BitmapFont.h"
 #include "platform/Events.h"
 #include "platform/Joystick.h"
 #include "platform/Window.h"
-#include "render/glDisplayList.h"
 #include "render/glPassTimer.h"
 
 #include <cstdint>
@@ -64,16 +64,9 @@ public:
     // The 2D overlay over the picture (texts, the first tank's track gauges, the logo). The
     // caller has pushed both matrices and pops them afterwards.
     void RenderOverlay();
-    // One line of 8-bit text in the bitmap font, its first glyph's origin at (x, y) of the
-    // current projection.
-    void DrawText(int x, int y, const std::string& text);
-
     // The program's state, for the run's final figures.
     const TProgramState& State() const { return *State_; }
 
-    // First of the 256 display lists of the bitmap font: list FontListBase + c draws
-    // character c (platform/BitmapFont.h).
-    std::uint32_t FontListBase = 0;
     // The last frame's own work time in hundredths of a second, as handed to the controls.
     float ControlDt = 0.0f;
 
@@ -144,7 +137,7 @@ private:
     TJoystickLibrary JoystickLibrary_;
     TOpenJoystick OpenJoystick_;              // the joystick named in the settings, opened by loading
     std::unique_ptr<TPlatformWindow> Window_; // the device and rendering contexts
-    TGLDisplayList FontLists_;                // the 256 lists from FontListBase
+    TBitmapFont Font_;                        // the overlay's; its texture goes before the context
     // Made once the context is current and freed while it still is.
     std::unique_ptr<TProgramState> State_;
 };

@@ -1,4 +1,4 @@
-// OpenGL display lists with one owner: one list, or a run of consecutive ones (a font's 256),
+// OpenGL display lists with one owner: one list, or a run of consecutive ones,
 // deleted with it (the context must still be current then), moved but never copied.
 #pragma once
 

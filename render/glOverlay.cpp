@@ -13,8 +13,9 @@ const char* const OverlayTitleText =
     "Vorkatt - proof of concept - tracked tank physics demo, OpenGL stencil shadows";
 const char* const OverlayKeyHelpText = "PgUp/PgDn Ins/Del: tracks   Home/End: turret   Space: brake   "
                                        "d: debug  p: pause  r: reset  s: shadows   F5: step  F12: screenshot";
-const char* const OverlayFunctionKeyHelpText = "f: fire  b: crate  Backspace: clear   F1: status   F9: record   "
-                                               "F11 or Alt+Enter: fullscreen   Esc: quit";
+const char* const OverlayFunctionKeyHelpText =
+    "f: fire  b: crate  Backspace: clear   F1: status   F9: record   "
+    "F11 or Alt+Enter: fullscreen   Esc: quit";
 const char* const OverlayPausedText = "PAUSED";
 
 namespace {
@@ -38,17 +39,22 @@ float GaugeBarHeight(const TTrackGauge& track, float maxTrackSpeed) {
     return track.Speed < 0.0f ? -height : height;
 }
 
-void DrawOverlayText(std::uint32_t fontListBase, int x, int y, const std::string& text) {
+void DrawOverlayText(const TBitmapFont& font, int x, int y, const std::string& text) {
     if (text.empty())
         return;
-    glPushAttrib(GL_LIST_BIT);
+    // The pen starts where glBitmap would: at the raster position of (x, y) in the overlay's
+    // projection. A position outside the window draws nothing, as with glBitmap.
     glRasterPos2i(x, y);
-    glListBase(fontListBase);
-    glCallLists(static_cast<GLsizei>(text.size()), GL_UNSIGNED_BYTE, text.data());
-    glPopAttrib();
+    GLint valid = GL_FALSE;
+    glGetIntegerv(GL_CURRENT_RASTER_POSITION_VALID, &valid);
+    if (valid == GL_FALSE)
+        return;
+    GLfloat position[4];
+    glGetFloatv(GL_CURRENT_RASTER_POSITION, position);
+    DrawBitmapText(font, position[0], position[1], text);
 }
 
-void DrawOverlay(std::uint32_t fontListBase, const TOverlayGauges& gauges, const TOverlayStatus& status,
+void DrawOverlay(const TBitmapFont& font, const TOverlayGauges& gauges, const TOverlayStatus& status,
                  TTextureManager& textures, TPassTimer* passes) {
     const auto pass = [passes](const char* name) {
         if (passes != nullptr)
@@ -63,17 +69,17 @@ void DrawOverlay(std::uint32_t fontListBase, const TOverlayGauges& gauges, const
     glLoadIdentity();
 
     pass("overlay text");
-    DrawOverlayText(fontListBase, OverlayTextX, OverlayTitleY, OverlayTitleText);
-    DrawOverlayText(fontListBase, OverlayTextX, OverlayKeyHelpY, OverlayKeyHelpText);
-    DrawOverlayText(fontListBase, OverlayTextX, OverlayFunctionKeyHelpY, OverlayFunctionKeyHelpText);
+    DrawOverlayText(font, OverlayTextX, OverlayTitleY, OverlayTitleText);
+    DrawOverlayText(font, OverlayTextX, OverlayKeyHelpY, OverlayKeyHelpText);
+    DrawOverlayText(font, OverlayTextX, OverlayFunctionKeyHelpY, OverlayFunctionKeyHelpText);
     // The panel, the pause and the notice in yellow, which stands out from sky and terrain.
     glColor3f(1.0f, 0.9f, 0.2f);
     for (std::size_t line = 0; line < status.Panel.size(); ++line)
-        DrawOverlayText(fontListBase, OverlayPanelX,
-                        OverlayPanelY + static_cast<int>(line) * OverlayPanelLineHeight, status.Panel[line]);
+        DrawOverlayText(font, OverlayPanelX, OverlayPanelY + static_cast<int>(line) * OverlayPanelLineHeight,
+                        status.Panel[line]);
     if (status.Paused)
-        DrawOverlayText(fontListBase, OverlayPausedX, OverlayPausedY, OverlayPausedText);
-    DrawOverlayText(fontListBase, OverlayPausedX - 3 * static_cast<int>(status.Notice.size()), OverlayNoticeY,
+        DrawOverlayText(font, OverlayPausedX, OverlayPausedY, OverlayPausedText);
+    DrawOverlayText(font, OverlayPausedX - 3 * static_cast<int>(status.Notice.size()), OverlayNoticeY,
                     status.Notice);
 
     pass("gauges");

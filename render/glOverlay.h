@@ -6,6 +6,8 @@
 // gauges and logo scale with the window while the bitmap glyphs keep their pixel size.
 #pragma once
 
+#include "platform/BitmapFont.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -53,14 +55,14 @@ constexpr float LogoX0 = 490.0f, LogoX1 = 640.0f, LogoY0 = 438.0f, LogoY1 = 480.
 // negated when the command is negative. Not clamped: a faster track draws past its frame.
 float GaugeBarHeight(const TTrackGauge& track, float maxTrackSpeed);
 
-// One line of 8-bit text through the font's display lists, its first glyph's origin at (x, y)
-// in the current projection, in the current colour. An empty text draws nothing and leaves the
-// raster position alone.
-void DrawOverlayText(std::uint32_t fontListBase, int x, int y, const std::string& text);
+// One line of 8-bit text in the font, its first glyph's origin at (x, y) in the current
+// projection, in the current colour, at the font's own pixel size. An empty text draws nothing
+// and leaves the raster position alone.
+void DrawOverlayText(const TBitmapFont& font, int x, int y, const std::string& text);
 
 // The whole overlay. The caller has pushed both matrices (this replaces them), switched
 // lighting off and set the colour to white. Leaves the depth test on, blending off and 2D
 // texturing on unit 0 enabled with the logo bound.
 // `passes` (may be null) times the text, the gauges and the logo as passes of their own.
-void DrawOverlay(std::uint32_t fontListBase, const TOverlayGauges& gauges, const TOverlayStatus& status,
+void DrawOverlay(const TBitmapFont& font, const TOverlayGauges& gauges, const TOverlayStatus& status,
                  TTextureManager& textures, TPassTimer* passes = nullptr);

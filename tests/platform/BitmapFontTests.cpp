@@ -1,10 +1,11 @@
-// The bitmap font: 256 lists that draw DejaVu Sans glyphs at a 12-pixel cell height and
-// advance the raster position; codes 128..255 are Windows-1252.
+// The bitmap font: DejaVu Sans glyphs at a 12-pixel cell height drawn from one texture at
+// whole pixels, the pen advancing by each glyph; codes 128..255 are Windows-1252.
 #include "platform/BitmapFont.h"
 
 #include "support/GLTestContext.h"
 
 #include <GL/gl.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,7 @@ class BitmapFontTest : public GLTestContext {
 protected:
     void SetUp() override {
         GLTestContext::SetUp();
-        Base = BuildBitmapFont(FindFontFile(DejaVuSans), 12);
+        Font = BuildBitmapFont(FindFontFile(DejaVuSans), 12);
         glViewport(0, 0, 64, 64);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
@@ -24,17 +25,12 @@ protected:
         glDisable(GL_DEPTH_TEST);
     }
 
-    // Draws the text at (2, 20) on black; returns the raster position's x afterwards.
-    float Draw(const std::string& text) {
+    // Draws the text with the pen at (2, 20) on black; returns how far the pen moved.
+    float Draw(const std::string& text, float x = 2.0f) {
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
         glColor3f(1, 1, 1);
-        glRasterPos2i(2, 20);
-        glListBase(Base);
-        glCallLists(static_cast<GLsizei>(text.size()), GL_UNSIGNED_BYTE, text.data());
-        GLfloat position[4];
-        glGetFloatv(GL_CURRENT_RASTER_POSITION, position);
-        return position[0] - 2.0f;
+        return DrawBitmapText(Font, x, 20.0f, text) - x;
     }
 
     // Lit pixels of the 64 x 64 back buffer, bottom row first.
@@ -53,16 +49,13 @@ protected:
         return static_cast<int>(std::count(lit.begin(), lit.end(), true));
     }
 
-    GLuint Base = 0;
+    TBitmapFont Font;
 };
 
 } // namespace
 
-TEST_F(BitmapFontTest, EveryCodeHasAListAndTextAdvances) {
-    ASSERT_NE(Base, 0u);
-    for (int code = 0; code < 256; ++code)
-        ASSERT_TRUE(glIsList(Base + code)) << code;
-
+TEST_F(BitmapFontTest, TextAdvancesAndSpacesAndControlsDrawNothing) {
+    ASSERT_NE(Font.Texture, 0u);
     const float a = Draw("A"), b = Draw("B"), ab = Draw("AB");
     EXPECT_GT(a, 4.0f);
     EXPECT_FLOAT_EQ(ab, a + b);
@@ -71,6 +64,63 @@ TEST_F(BitmapFontTest, EveryCodeHasAListAndTextAdvances) {
     EXPECT_EQ(Count(Lit()), 0);                    // a space moves and draws nothing
     EXPECT_EQ(Draw(std::string(1, '\x01')), 0.0f); // a control code neither
     EXPECT_EQ(Count(Lit()), 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The glyphs stand on whole pixels: a pen a fraction of a pixel further lights the same pixels
+// until it crosses the next whole pixel, then the same pattern one pixel to the right.
+TEST_F(BitmapFontTest, GlyphsLandOnWholePixels) {
+    Draw("Hg", 2.0f);
+    const std::vector<bool> whole = Lit();
+    Draw("Hg", 2.4f);
+    EXPECT_EQ(Lit(), whole);
+    Draw("Hg", 3.0f);
+    std::vector<bool> shifted = Lit();
+    ASSERT_GT(Count(whole), 20);
+    for (int row = 0; row < 64; ++row)
+        for (int column = 0; column + 1 < 64; ++column)
+            ASSERT_EQ(shifted[row * 64 + column + 1], whole[row * 64 + column]) << row << ", " << column;
+}
+
+// The text's state is its own: matrices, enables, the bound texture and the alpha function
+// are as they were, and the current colour is what the glyphs were drawn in.
+TEST_F(BitmapFontTest, TextLeavesTheStateItFound) {
+    glMatrixMode(GL_MODELVIEW);
+    glTranslatef(5, 6, 0);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glAlphaFunc(GL_LESS, 0.25f);
+    GLfloat modelview[16], projection[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    glColor3f(1, 0, 0);
+    DrawBitmapText(Font, 2, 20, "Hello");
+
+    std::vector<GLubyte> pixels(64 * 64 * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 64, 64, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    int red = 0;
+    for (std::size_t i = 0; i < pixels.size(); i += 3)
+        red += pixels[i] > 200 && pixels[i + 1] == 0 && pixels[i + 2] == 0;
+    EXPECT_GT(red, 20);
+
+    GLfloat after[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, after);
+    EXPECT_TRUE(std::equal(after, after + 16, modelview));
+    glGetFloatv(GL_PROJECTION_MATRIX, after);
+    EXPECT_TRUE(std::equal(after, after + 16, projection));
+    GLint mode = 0, bound = -1, function = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glGetIntegerv(GL_ALPHA_TEST_FUNC, &function);
+    EXPECT_EQ(mode, GL_MODELVIEW);
+    EXPECT_EQ(bound, 0);
+    EXPECT_EQ(function, GL_LESS);
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

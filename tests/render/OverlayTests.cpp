@@ -39,7 +39,7 @@ namespace {
 class OverlayPicture {
 public:
     OverlayPicture(int width, int height) : Width(width), Height(height) {
-        FontListBase = BuildBitmapFont(FindFontFile(DejaVuSans), 12);
+        Font = BuildBitmapFont(FindFontFile(DejaVuSans), 12);
         Textures = std::make_unique<TTextureManager>();
         const std::vector<std::uint8_t> red = {255, 0, 0, 255, 255, 0, 0, 255,
                                                255, 0, 0, 255, 255, 0, 0, 255};
@@ -57,7 +57,7 @@ public:
         // As the scene pass leaves it: back faces culled.
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
-        DrawOverlay(FontListBase, gauges, status, *Textures);
+        DrawOverlay(Font, gauges, status, *Textures);
         EXPECT_TRUE(glIsEnabled(GL_CULL_FACE)) << "the overlay leaves culling as it found it";
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         std::vector<std::uint8_t> rows(static_cast<std::size_t>(Width) * Height * 3);
@@ -104,7 +104,7 @@ public:
     }
 
     int Width, Height;
-    std::uint32_t FontListBase = 0;
+    TBitmapFont Font;
     std::unique_ptr<TTextureManager> Textures;
     std::vector<std::uint8_t> Pixels;
 };
@@ -173,7 +173,7 @@ TEST_F(Overlay, PictureScalesWithTheWindowButNotTheText) {
     EXPECT_NEAR(textSpan[1], textSpan[0], 2);
 }
 
-TEST_F(Overlay, EmptyTextLeavesTheRasterPosition) {
+TEST_F(Overlay, EmptyTextLeavesTheRasterPositionAndAGlyphStandsOnItsOrigin) {
     OverlayPicture picture(64, 64);
     glViewport(0, 0, 64, 64);
     glMatrixMode(GL_PROJECTION);
@@ -184,13 +184,26 @@ TEST_F(Overlay, EmptyTextLeavesTheRasterPosition) {
     glRasterPos2i(7, 9);
     GLfloat before[4], after[4];
     glGetFloatv(GL_CURRENT_RASTER_POSITION, before);
-    DrawOverlayText(picture.FontListBase, 30, 40, "");
+    DrawOverlayText(picture.Font, 30, 40, "");
     glGetFloatv(GL_CURRENT_RASTER_POSITION, after);
     EXPECT_EQ(before[0], after[0]);
     EXPECT_EQ(before[1], after[1]);
-    DrawOverlayText(picture.FontListBase, 30, 40, "W");
-    glGetFloatv(GL_CURRENT_RASTER_POSITION, after);
-    EXPECT_GT(after[0], 30.0f); // the glyph moved it on
+    // A glyph stands on the baseline right of its origin: (30, 40) here is window column 30,
+    // row 24 from the bottom.
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor3f(1, 1, 1);
+    DrawOverlayText(picture.Font, 30, 40, "W");
+    std::vector<GLubyte> red(64 * 64);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 64, 64, GL_RED, GL_UNSIGNED_BYTE, red.data());
+    int inside = 0, outside = 0;
+    for (int row = 0; row < 64; ++row)
+        for (int column = 0; column < 64; ++column)
+            if (red[row * 64 + column] > 200)
+                ++(column >= 30 && column < 44 && row >= 24 && row < 34 ? inside : outside);
+    EXPECT_GT(inside, 10);
+    EXPECT_EQ(outside, 0);
 }
 
 // "PAUSED" at the top middle while paused, the notice under it, the panel's lines at the top
