@@ -1,10 +1,10 @@
 // Memory over a long session: the real program drives the soak's random script (seed 1, frames
-// of 120 ms by default: ten physics steps each) without --stats, once for the first simulated minute and
-// once for the whole session, and the benchmark prints the resident memory at the end of each
-// and the growth between them, and the long run's curve. Within the first minute the script
-// switches the debug view, the shadows and the pause on and off once, fires, drops crates,
-// clears the playground and resets the tank, so the growth counts what the session keeps
-// adding, not what a first use costs once.
+// of 120 ms by default: ten physics steps each) without --stats, once for the first simulated
+// minute and once for the whole session; the benchmark prints the long run's resident memory at
+// the end of its first minute, at each tenth and at its end, and the growth after the first
+// minute. Within the first minute the script switches the debug view, the shadows and the
+// pause on and off once, fires, drops crates, clears the playground and resets the tank, so
+// the growth counts what the session keeps adding, not what a first use costs once.
 //
 //   bench_memory [MINUTES [FRAME_MS]]   the session's simulated minutes (default 10; 60 is the
 //                                       hour figure) and each frame's simulated time (12 to 250
@@ -54,22 +54,31 @@ int main(int argc, char** argv) {
     run.FrameMs = std::to_string(frameMs);
     run.Script = folder.Path / "memory.script";
     long firstMinute = 0, session = 0;
+    std::vector<long> minuteTrace, trace;
     run.Frames = framesPerMinute;
-    const bool ok = folder.RunForFinalMemory(run, firstMinute);
+    const bool ok = folder.RunForFinalMemory(run, firstMinute, &minuteTrace);
     run.Frames = options.Frames;
-    std::vector<long> trace;
     if (!ok || !folder.RunForFinalMemory(run, session, &trace)) {
         std::fprintf(stderr, "bench_memory: the program did not run to its end\n");
         return 1;
     }
-    // The long run's curve: frames take about the same wall time each, so each tenth of the
-    // samples is about a tenth of the session.
+    // The growth is taken within the long run: two processes on the same script end the first
+    // minute up to 8 MiB apart, as glibc gives the top of its heap back or not depending on
+    // what was allocated there last. The long run's first minute ends after as many samples as
+    // the one-minute run took (same loading, same frames); its figure is the largest sample of
+    // the 3 s before, as the end's is.
+    const std::size_t minuteEnd = std::min(minuteTrace.size(), trace.size()) - 1;
+    const long atMinute =
+        *std::max_element(trace.begin() + static_cast<std::ptrdiff_t>(minuteEnd >= 30 ? minuteEnd - 30 : 0),
+                          trace.begin() + static_cast<std::ptrdiff_t>(minuteEnd) + 1);
+    // The curve: frames take about the same wall time each, so each tenth of the samples is
+    // about a tenth of the session.
     std::printf("resident over the session, MiB at each tenth:");
-    for (int tenth = 1; tenth <= 10; ++tenth)
-        std::printf(" %.1f", MiB(trace[std::min(trace.size() - 1, trace.size() * tenth / 10)]));
-    std::printf("\n");
-    std::printf("resident: %.1f MiB after 1 simulated minute, %.1f MiB after %d (frames of %d ms) | growth "
-                "%.1f MiB\n",
-                MiB(firstMinute), MiB(session), minutes, frameMs, MiB(session - firstMinute));
+    for (std::size_t tenth = 1; tenth < 10; ++tenth)
+        std::printf(" %.1f", MiB(trace[trace.size() * tenth / 10]));
+    std::printf(" %.1f\n", MiB(session));
+    std::printf("resident: %.1f MiB after 1 simulated minute (a run of its own: %.1f), %.1f MiB after %d "
+                "(frames of %d ms) | growth %.1f MiB\n",
+                MiB(atMinute), MiB(firstMinute), MiB(session), minutes, frameMs, MiB(session - atMinute));
     return 0;
 }
