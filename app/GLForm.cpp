@@ -331,6 +331,10 @@ void TGLForm::ShowNotice(const std::string& text) {
     NoticeUntil_ = TimeGetTime() + NoticeMs;
 }
 
+void TGLForm::DrawText(int x, int y, const std::string& text) {
+    DrawOverlayText(Font_, x, y, text);
+}
+
 void TGLForm::ShowPicture(bool frame) {
     int width = 0, height = 0;
     Window_->ClientSize(width, height);

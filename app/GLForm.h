@@ -64,6 +64,10 @@ public:
     // The 2D overlay over the picture (texts, the first tank's track gauges, the logo). The
     // caller has pushed both matrices and pops them afterwards.
     void RenderOverlay();
+    // One line of 8-bit text in the overlay's font, its first glyph's origin at (x, y) of the
+    // current projection.
+    void DrawText(int x, int y, const std::string& text);
+
     // The program's state, for the run's final figures.
     const TProgramState& State() const { return *State_; }
 
