@@ -198,12 +198,12 @@ void TPhysicsSolver::convertJoints(btTypedConstraint** constraints, int numConst
                      });
 }
 
-void TPhysicsSolver::solveGroupCacheFriendlySplitImpulseIterations(
-    btCollisionObject** bodies, int numBodies, btPersistentManifold** manifoldPtr, int numManifolds,
-    btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& infoGlobal,
-    btIDebugDraw* debugDrawer) {
-    btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySplitImpulseIterations(
-        bodies, numBodies, manifoldPtr, numManifolds, constraints, numConstraints, infoGlobal, debugDrawer);
+void TPhysicsSolver::solveGroupCacheFriendlySplitImpulseIterations(btCollisionObject**, int,
+                                                                   btPersistentManifold**, int,
+                                                                   btTypedConstraint**, int,
+                                                                   const btContactSolverInfo& infoGlobal,
+                                                                   btIDebugDraw*) {
+    SolveContactPushes(infoGlobal);
     // The joints' position errors: pseudo-velocities of their own, so that they move the bodies
     // fully (Bullet scales the turn of its contacts' split impulses down) and leave no velocity.
     JointPush.assign(size_t(m_tmpSolverBodyPool.size()), TPseudoVelocity{});
@@ -278,47 +278,6 @@ btScalar TPhysicsSolver::solveGroupCacheFriendlyFinish(btCollisionObject** bodie
         body->setWorldTransform(moved);
     }
     return result;
-}
-
-btScalar TPhysicsSolver::solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies,
-                                              btPersistentManifold** manifoldPtr, int numManifolds,
-                                              btTypedConstraint** constraints, int numConstraints,
-                                              const btContactSolverInfo& infoGlobal, btIDebugDraw* debugDrawer) {
-    btScalar residual = btSequentialImpulseConstraintSolver::solveSingleIteration(
-        iteration, bodies, numBodies, manifoldPtr, numManifolds, constraints, numConstraints, infoGlobal,
-        debugDrawer);
-    // Bullet solves a contact's friction rows only while the contact's normal impulse is
-    // positive. When the iterations shift an impact's load off a point (or the point no longer
-    // presses at all), the friction impulse it took earlier, or was warm-started with, stays
-    // applied outside the friction cone of its zero load. Under a hull landing on many points
-    // that leftover pushed the hull sideways and turned it. Take it back.
-    const int frictionRows = (infoGlobal.m_solverMode & SOLVER_USE_2_FRICTION_DIRECTIONS) ? 2 : 1;
-    for (int c = 0; c < m_tmpSolverContactConstraintPool.size(); ++c) {
-        const btSolverConstraint& contact = m_tmpSolverContactConstraintPool[c];
-        if (contact.m_appliedImpulse > 0)
-            continue;
-        for (int k = 0; k < frictionRows; ++k) {
-            const int index = contact.m_frictionIndex + k;
-            if (index >= m_tmpSolverContactFrictionConstraintPool.size())
-                break;
-            btSolverConstraint& row = m_tmpSolverContactFrictionConstraintPool[index];
-            if (row.m_appliedImpulse == 0)
-                continue;
-            const btScalar delta = -row.m_appliedImpulse;
-            row.m_appliedImpulse = 0;
-            btSolverBody& a = m_tmpSolverBodyPool[row.m_solverBodyIdA];
-            btSolverBody& b = m_tmpSolverBodyPool[row.m_solverBodyIdB];
-            a.internalApplyImpulse(row.m_contactNormal1 * a.internalGetInvMass(), row.m_angularComponentA, delta);
-            b.internalApplyImpulse(row.m_contactNormal2 * b.internalGetInvMass(), row.m_angularComponentB, delta);
-            // Counted like Bullet counts its rows (the change of velocity), so that the
-            // iterations do not end while impulses are still taken back.
-            if (row.m_jacDiagABInv != 0) {
-                const btScalar change = delta / row.m_jacDiagABInv;
-                residual += change * change;
-            }
-        }
-    }
-    return residual;
 }
 
 void TPhysicsWorld::SubmitJoints(btScalar dt) {

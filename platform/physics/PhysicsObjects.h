@@ -250,12 +250,20 @@ private:
 // Bullet's sequential impulse solver with the user joints' rows warm-started from the previous
 // step's impulses. Started from zero, the joints of a resting chain of bodies never converge
 // within the iterations: their velocity error, and the error correction that follows it, leaks
-// into the contacts as a steady creep.
+// into the contacts as a steady creep. Contacts on bodies linked by joints act on the whole
+// linked group at once (ArticulatedContacts.cpp); its iteration is Bullet's with that response.
+// The layer never asks Bullet to randomise the order of the rows.
 class TPhysicsSolver final : public btSequentialImpulseConstraintSolver {
 public:
-    explicit TPhysicsSolver(TPhysicsWorld* owner) : Owner(owner) {}
+    explicit TPhysicsSolver(TPhysicsWorld* owner);
+    ~TPhysicsSolver() override;
 
 protected:
+    btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies,
+                                          btPersistentManifold** manifoldPtr, int numManifolds,
+                                          btTypedConstraint** constraints, int numConstraints,
+                                          const btContactSolverInfo& infoGlobal,
+                                          btIDebugDraw* debugDrawer) override;
     void convertJoints(btTypedConstraint** constraints, int numConstraints,
                        const btContactSolverInfo& infoGlobal) override;
     btScalar solveGroupCacheFriendlyFinish(btCollisionObject** bodies, int numBodies,
@@ -274,8 +282,60 @@ private:
     struct TPseudoVelocity {
         btVector3 Push{0, 0, 0}, Turn{0, 0, 0};
     };
+    // The velocity change of one body of a group per unit force and torque on another (a 6 x 6
+    // block of W, see ArticulatedContacts.cpp).
+    struct TMobilityBlock {
+        btMatrix3x3 LinearFromForce, LinearFromTorque, AngularFromForce, AngularFromTorque;
+    };
+    // Bodies linked by joints, and their mobility under the joints.
+    struct TGroup {
+        std::vector<int> Bodies;            // solver bodies
+        std::vector<int> Rows;              // the joint rows on them, in Bullet's pool
+        std::vector<char> Touched;          // by body of the group: a contact acts on it
+        std::vector<TMobilityBlock> Blocks; // [k * n + s]: on body k per impulse on body s
+        bool DependentRows = false;         // some joint rows repeat others (left out of W)
+    };
+    // The velocity change of one solver body per unit impulse of a row.
+    struct TBodyResponse {
+        int Body;
+        btVector3 Linear, Angular;
+    };
+    // A row's entries in Responses; none for a row on no linked body (Bullet's own response).
+    struct TRowResponse {
+        int First = 0;
+        int Count = 0;
+    };
+    struct TScratch; // working memory of BuildArticulatedResponses, kept between steps
+    bool IsMobile(int solverBody) const;
+    void BuildArticulatedResponses(const btContactSolverInfo& infoGlobal);
+    void FindFrictionlessLoads(const btContactSolverInfo& infoGlobal);
+    btScalar FrictionLoad(int contact) const;
+
+    void BuildMobility(TGroup& group);
+    TRowResponse MakeResponse(btSolverConstraint& row);
+    template <bool Push> void ApplyResponse(const TRowResponse& response, btScalar impulse);
+    template <bool Push> btScalar SolveArticulatedRow(btSolverConstraint& row, const TRowResponse& response);
+    btScalar SolveContactRow(btSolverConstraint& row, const TRowResponse& response, bool lowerLimitOnly);
+    void SolveContactPushes(const btContactSolverInfo& infoGlobal);
+    btScalar TakeBackUnloadedFriction(const btContactSolverInfo& infoGlobal);
+
     TPhysicsWorld* Owner;
     std::vector<TPseudoVelocity> JointPush; // by solver body, while one group is solved
+    std::vector<TGroup> Groups;
+    std::vector<int> BodyGroup;  // by solver body: its group, or -1
+    std::vector<int> LocalIndex; // by solver body: its place in its group
+    std::vector<TBodyResponse> Responses;
+    std::vector<TRowResponse> ContactResponses, FrictionResponses; // by row of Bullet's pools
+    // By contact row: its pair of bodies, or -1 (see FindFrictionlessLoads); empty when no
+    // contact acts on a linked body. By pair: the most normal impulse its contacts' friction
+    // limits are taken from in all, and where its contacts start in PairContacts.
+    std::vector<int> ContactPair, PairContacts, PairFirst;
+    std::vector<btScalar> PairLoads;
+    // Joint rows of groups (by row of Bullet's pool, and in solving order): solved to
+    // convergence before the contacts, then left alone.
+    std::vector<char> JointRowSettles;
+    std::vector<int> SettledJointRows;
+    std::unique_ptr<TScratch> Scratch;
 };
 
 // Decides which pairs of bodies may touch: material pairs, joints, static pairs.

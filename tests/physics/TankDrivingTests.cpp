@@ -204,6 +204,41 @@ TEST_F(TankOnTheGeneratedTerrain, TurnsOnTheSpotBothWaysWithNeitherTrackOnItsSto
     EXPECT_LT(HingeAngle, HingeStopDegrees - 0.5f);
 }
 
+// From each of 20 start headings over the generated hills. A friction impulse at a point below
+// a track's hinge pitches the track into the ground there, which raises the point's normal
+// impulse and with it the friction the point may take. Solved to convergence with the tracks'
+// friction coefficients (4 to 6), that loop jammed single points at up to 50 times the tank's
+// weight, with friction in opposite directions on the two tracks: the tracks were driven into
+// their hinge stops (25.5 to 26.8 degrees from 3 of the 20 headings) and the tank thrown up
+// (vertical spikes of 11 units/s, and of 40 to 100 when the joint rows were solved in another
+// order). Without the jam the hinges stay below 15 degrees; the hills themselves give spikes of
+// up to 6 to 12 units/s where a track meets a facet.
+class TankCruisingFromAHeading : public TankDriving, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TankCruisingFromAHeading, FrictionNeverJamsTheTracksIntoTheGround) {
+    AddGeneratedTerrain();
+    Start({TankStartX, 0.0f, TankStartZ}, float(GetParam()) * 2.0f * float(M_PI) / 20.0f);
+    Drive(2.0f, 0, 0);
+    ResetFigures();
+    Drive(5.0f, KeySpeed, KeySpeed);
+    float slowest = 1e9f; // forward speed after the first 5 s
+    for (int i = Steps(5.0f); i > 0; --i) {
+        Drive(StepSeconds, KeySpeed, KeySpeed);
+        slowest = std::min(slowest, VectorDot(Velocity(), Forward()));
+    }
+    std::printf(
+        "heading %d of 20: 10 s over the hills, speed %.1f, slowest after 5 s %.1f, vertical spike %.2f "
+        "units/s, hinge angle up to %.1f degrees\n",
+        GetParam(), Speed(), slowest, VerticalSpike, HingeAngle);
+    EXPECT_LT(HingeAngle, HingeStopDegrees - 1.0f);
+    EXPECT_LT(VerticalSpike, 20.0f);
+    // The climbs take more than the drive gives: the slowest speed after 5 s lies between 48 and
+    // 77 units/s over the 20 headings, 62 on average (the tank keeps most of its speed).
+    EXPECT_GT(slowest, 45.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(StartHeadings, TankCruisingFromAHeading, ::testing::Range(0, 20));
+
 TEST_F(TankOnTheGeneratedTerrain, CruisesOverTheHillsWithoutJumpsOrJointsComingApart) {
     Drive(10.0f, KeySpeed, KeySpeed);
     std::printf(
@@ -300,9 +335,11 @@ TEST_F(TankDriving, ContactMarkersLieOnTheGround) {
 
 // The rule's track synchronisation, left out of the program: with both commands positive and
 // the measured speeds more than 2 apart it replaces the command by minus the other track's
-// measured speed. Measured along the sliding direction that speed is never negative, so the
-// step only ever brakes one track: at the speed limit, where one track's contacts lose their
-// drive a step before the other's, it turns the tank away.
+// measured speed. That speed is measured along the track's drive axis, forward positive, so
+// driving forward the replaced command brakes: at the speed limit, where one track's contacts
+// lose their drive a step before the other's, it turns the tank away. With the joints held as
+// stiff as the contacts' solve makes them, the tank turns as one rigid body (its yaw rate is the
+// tracks' speed difference over their distance): 8.2 degrees in 20 s.
 TEST_F(TankOnFlatGround, TrackSynchronisationWouldTurnTheTankAwayAtTheSpeedLimit) {
     float headings[2];
     for (bool synchronise : {false, true}) {
@@ -323,7 +360,7 @@ TEST_F(TankOnFlatGround, TrackSynchronisationWouldTurnTheTankAwayAtTheSpeedLimit
                 "%.2f with it\n",
                 headings[0], headings[1]);
     EXPECT_LT(std::fabs(headings[0]), 1.0f);
-    EXPECT_GT(std::fabs(headings[1]), 10.0f);
+    EXPECT_GT(std::fabs(headings[1]), 5.0f);
 }
 
 namespace {

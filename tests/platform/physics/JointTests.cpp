@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -230,11 +233,50 @@ int HoldContact(const NewtonMaterial* material, const NewtonContact*) {
     return 1;
 }
 
-// A hull hanging on two hinged track loops that hold with the rule above, on a 15 degree slope:
-// all three bodies share their origin and centre of mass, so the joints carry the hull's whole
-// weight. Joints that start every step from zero or leave their corrections behind as velocity
-// never settle under that load, and the holding brake, which keeps a share of whatever speed
-// the tracks have, turns the leftovers into a creep up or down the slope.
+// A hull hanging on two hinged track loops (all three bodies share their origin and centre of
+// mass, so the joints carry the hull's whole weight), the loops' contacts handled by `rule`.
+struct THullOnTracks {
+    NewtonBody* Hull = nullptr;
+    std::vector<NewtonBody*> Tracks;
+    std::vector<THinge> Hinges = std::vector<THinge>(2);
+    THoldRule Rule{};
+};
+
+std::unique_ptr<THullOnTracks> AddHullOnTracks(TPhysicsTestWorld& physics, const TMatrix4f& start,
+                                               NewtonContactProcess rule) {
+    auto tank = std::make_unique<THullOnTracks>();
+    tank->Hull = physics.AddBody(physics.MakeBox({14, 4, 30}, {0, 3, 0}), 25.0f, start);
+    tank->Rule.Hull = tank->Hull;
+    const int group = NewtonMaterialCreateGroupID(physics.World);
+    for (float side : {1.0f, -1.0f}) {
+        NewtonBody* track = physics.AddBody(physics.MakeHull(TrackLoop(side)), 25.0f, start);
+        NewtonBodySetMaterialGroupID(track, group);
+        tank->Tracks.push_back(track);
+    }
+    NewtonMaterialSetDefaultFriction(physics.World, group, 0, 4.0f, 6.0f);
+    NewtonMaterialSetDefaultSoftness(physics.World, group, 0, 1.0f);
+    NewtonMaterialSetDefaultElasticity(physics.World, group, 0, 0.1f);
+    NewtonMaterialSetDefaultCollidable(physics.World, group, group, 0);
+    NewtonMaterialSetCollisionCallback(physics.World, group, 0, &tank->Rule, nullptr, rule, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        THinge& h = tank->Hinges[size_t(i)];
+        h.Child = tank->Hull;
+        h.Parent = tank->Tracks[size_t(i)];
+        // The pin along the hull's x, the pivot at the common origin: in both bodies' frames the
+        // identity, since both start at `start`.
+        h.Local0 = h.Local1 = MatrixIdentity();
+        NewtonJoint* joint = NewtonConstraintCreateUserJoint(physics.World, 6, SubmitHinge, nullptr,
+                                                             tank->Hull, tank->Tracks[size_t(i)]);
+        NewtonJointSetUserData(joint, &h);
+        NewtonJointSetStiffness(joint, 1.0f);
+    }
+    return tank;
+}
+
+// On a 15 degree slope with the holding brake. Joints that start every step from zero or leave
+// their corrections behind as velocity never settle under the hull's load, and the holding
+// brake, which keeps a share of whatever speed the tracks have, turns the leftovers into a
+// creep up or down the slope.
 TEST(UserJoint, AHullOnTwoHingedTracksRestsOnASlopeWithoutCreeping) {
     TPhysicsTestWorld physics;
     physics.AddSlope(15.0f);
@@ -243,44 +285,168 @@ TEST(UserJoint, AHullOnTwoHingedTracksRestsOnASlopeWithoutCreeping) {
     const TMatrix4f start = MatrixMultiply(
         RotationMatrix({0, 1, 0}, -float(M_PI) / 2),
         RotationMatrix({0, 0, 1}, angle, {-1.05f * std::sin(angle), 1.05f * std::cos(angle), 0}));
-    NewtonBody* hull = physics.AddBody(physics.MakeBox({14, 4, 30}, {0, 3, 0}), 25.0f, start);
-    THoldRule rule{hull};
-    const int group = NewtonMaterialCreateGroupID(physics.World);
-    std::vector<THinge> hinges(2);
-    std::vector<NewtonBody*> tracks;
-    for (float side : {1.0f, -1.0f}) {
-        NewtonBody* track = physics.AddBody(physics.MakeHull(TrackLoop(side)), 25.0f, start);
-        NewtonBodySetMaterialGroupID(track, group);
-        tracks.push_back(track);
-    }
-    NewtonMaterialSetDefaultFriction(physics.World, group, 0, 4.0f, 6.0f);
-    NewtonMaterialSetDefaultSoftness(physics.World, group, 0, 1.0f);
-    NewtonMaterialSetDefaultElasticity(physics.World, group, 0, 0.1f);
-    NewtonMaterialSetDefaultCollidable(physics.World, group, group, 0);
-    NewtonMaterialSetCollisionCallback(physics.World, group, 0, &rule, nullptr, HoldContact, nullptr);
-    for (int i = 0; i < 2; ++i) {
-        THinge& h = hinges[size_t(i)];
-        h.Child = hull;
-        h.Parent = tracks[size_t(i)];
-        // The pin along the hull's x, the pivot at the common origin: in both bodies' frames the
-        // identity, since both start at `start`.
-        h.Local0 = h.Local1 = MatrixIdentity();
-        NewtonJoint* joint =
-            NewtonConstraintCreateUserJoint(physics.World, 6, SubmitHinge, nullptr, hull, tracks[size_t(i)]);
-        NewtonJointSetUserData(joint, &h);
-        NewtonJointSetStiffness(joint, 1.0f);
-    }
+    const auto tank = AddHullOnTracks(physics, start, HoldContact);
     physics.Step(250); // 3 s: land and settle
-    const TVector3f settled = TPhysicsTestWorld::Position(hull);
+    const TVector3f settled = TPhysicsTestWorld::Position(tank->Hull);
     physics.Step(417); // 5 s
-    const float creep = VectorDistance(settled, TPhysicsTestWorld::Position(hull)) / 5.0f;
+    const float creep = VectorDistance(settled, TPhysicsTestWorld::Position(tank->Hull)) / 5.0f;
     EXPECT_LT(creep, 0.001f) << "units/s";
     for (int i = 0; i < 2; ++i) {
-        const TMatrix4f m0 = MatrixMultiply(hinges[size_t(i)].Local0, TPhysicsTestWorld::Matrix(hull));
-        const TMatrix4f m1 =
-            MatrixMultiply(hinges[size_t(i)].Local1, TPhysicsTestWorld::Matrix(tracks[size_t(i)]));
+        const TMatrix4f m0 =
+            MatrixMultiply(tank->Hinges[size_t(i)].Local0, TPhysicsTestWorld::Matrix(tank->Hull));
+        const TMatrix4f m1 = MatrixMultiply(tank->Hinges[size_t(i)].Local1,
+                                            TPhysicsTestWorld::Matrix(tank->Tracks[size_t(i)]));
         EXPECT_LT(VectorDistance({m0[12], m0[13], m0[14]}, {m1[12], m1[13], m1[14]}), 0.001f);
     }
+}
+
+// Plain friction along the hull's z and across it: no drive, no brake of the rule's own.
+int SlideContact(const NewtonMaterial* material, const NewtonContact*) {
+    const auto* rule = static_cast<const THoldRule*>(NewtonMaterialGetMaterialPairUserData(material));
+    float position[3], normal[3];
+    NewtonMaterialGetContactPositionAndNormal(material, position, normal);
+    TVector3f direction{0.0f, 0.0f, normal[1] > 0.0f ? -1.0f : 1.0f};
+    MatrixRotateVector(TPhysicsTestWorld::Matrix(rule->Hull), direction);
+    NewtonMaterialContactRotateTangentDirections(material, &direction.x);
+    return 1;
+}
+
+// Set sliding along its tracks on flat ground, the hull on its tracks loses the kinetic
+// friction's 6 x 98 units/s^2 x 0.012 s = 7.06 units/s in every step until it stops, and keeps
+// its heading. The friction bound against the jam of a track pitched into the ground
+// (ArticulatedContacts.cpp) once took the limit of each corner from its share of the load
+// without friction, which has no one answer for a track lying flat on four corners: the hull
+// then lost 5.2 units/s in the first step from 10, and 6.0 and 5.1 in the first two from 30.
+TEST(UserJoint, AHullOnTwoHingedTracksSlidingOnFlatGroundBrakesWithItsWholeFriction) {
+    TPhysicsTestWorld physics;
+    physics.AddFloor();
+    const auto tank = AddHullOnTracks(physics, TranslationMatrix(0, 1.05f, 0), SlideContact);
+    physics.Step(100); // settle
+    const float perStep = 6.0f * TPhysicsTestWorld::Gravity * TPhysicsTestWorld::StepSeconds;
+    for (const float speed : {10.0f, 30.0f}) {
+        const float velocity[3] = {0, 0, -speed}, zero[3] = {0, 0, 0};
+        for (NewtonBody* body : {tank->Hull, tank->Tracks[0], tank->Tracks[1]}) {
+            NewtonBodySetVelocity(body, velocity);
+            NewtonBodySetOmega(body, zero);
+        }
+        const TVector3f forward = MatrixAxis(TPhysicsTestWorld::Matrix(tank->Hull), 2);
+        float before = speed;
+        // Only the steps that end still sliding lose the whole step's friction.
+        for (int step = 0; before > perStep; ++step) {
+            physics.Step();
+            const float after = VectorLength(TPhysicsTestWorld::Velocity(tank->Hull));
+            std::printf("from %.0f units/s, step %d: %.3f units/s, lost %.3f (friction's %.3f)\n", speed,
+                        step, after, before - after, perStep);
+            if (after > 0.5f) {
+                EXPECT_NEAR(before - after, perStep, 0.02f * perStep)
+                    << "from " << speed << ", step " << step;
+            }
+            before = after;
+        }
+        physics.Step(50);
+        EXPECT_LT(VectorLength(TPhysicsTestWorld::Velocity(tank->Hull)), 0.01f);
+        EXPECT_GT(VectorDot(forward, MatrixAxis(TPhysicsTestWorld::Matrix(tank->Hull), 2)), std::cos(0.001f));
+    }
+}
+
+// Six linear rows at three points of the common frame: the two bodies move as one.
+void SubmitWeld(const NewtonJoint* joint, float) {
+    const auto* weld = static_cast<const THinge*>(NewtonJointGetUserData(joint));
+    const TMatrix4f m0 = MatrixMultiply(weld->Local0, TPhysicsTestWorld::Matrix(weld->Child));
+    const TMatrix4f m1 = MatrixMultiply(weld->Local1, TPhysicsTestWorld::Matrix(weld->Parent));
+    const TVector3f p0{m0[12], m0[13], m0[14]}, p1{m1[12], m1[13], m1[14]};
+    const TVector3f axes0[3] = {MatrixAxis(m0, 0), MatrixAxis(m0, 1), MatrixAxis(m0, 2)};
+    const TVector3f axes1[3] = {MatrixAxis(m1, 0), MatrixAxis(m1, 1), MatrixAxis(m1, 2)};
+    for (const TVector3f& d : axes0)
+        NewtonUserJointAddLinearRow(joint, &p0.x, &p1.x, &d.x);
+    const TVector3f q0 = VectorAdd(p0, VectorScale(axes0[0], 10)),
+                    q1 = VectorAdd(p1, VectorScale(axes1[0], 10));
+    for (const TVector3f& d : {axes0[1], axes0[2]})
+        NewtonUserJointAddLinearRow(joint, &q0.x, &q1.x, &d.x);
+    const TVector3f r0 = VectorAdd(p0, VectorScale(axes0[1], 10)),
+                    r1 = VectorAdd(p1, VectorScale(axes1[1], 10));
+    NewtonUserJointAddLinearRow(joint, &r0.x, &r1.x, &axes0[2].x);
+}
+
+// The lowest point of a box of the given centre and half size (collision space) on a body.
+float LowestCorner(const NewtonBody* body, TVector3f centre, TVector3f half) {
+    float lowest = 1e9f;
+    for (int k = 0; k < 8; ++k) {
+        const TVector3f corner{centre.x + (k & 1 ? half.x : -half.x), centre.y + (k & 2 ? half.y : -half.y),
+                               centre.z + (k & 4 ? half.z : -half.z)};
+        lowest = std::min(lowest, MatrixTransformPoint(TPhysicsTestWorld::Matrix(body), corner).y);
+    }
+    return lowest;
+}
+
+// A box welded to a second body at a common origin (which is both centres of mass, as for the
+// tank's hull and tracks; the second body never touches the floor) lands on one corner and
+// tips; one body with the box as its collision and the sum of the two masses and inertias does
+// the same from the same start. The solver gets only four iterations: a contact on the box must
+// move the pair as the weld requires within them. A contact impulse that moved only the body it
+// touched, and left the weld rows to pass it on, opened the weld by 0.021 units in this landing
+// (0.008 with 8 iterations, 0.003 with 16).
+TEST(UserJoint, AWeldedPairLandsLikeOneBodyWithinFewIterations) {
+    const float mass = 5.0f;
+    const TVector3f boxCentre{6, 0, 0}, boxHalf{1, 1, 1};
+    const TMatrix4f start = RotationMatrix({0.6f, 0, 0.8f}, -0.35f, {0, 9, 0});
+    TPhysicsTestWorld physics;
+    physics.AddFloor();
+    NewtonSetSolverModel(physics.World, 4);
+    NewtonBody* child = physics.AddBody(physics.MakeBox({2, 2, 2}, boxCentre), mass, start);
+    NewtonBody* parent = physics.AddBody(physics.MakeBox({4, 1, 1}, {0, 3, 0}), mass, start);
+    const int aloof = NewtonMaterialCreateGroupID(physics.World);
+    NewtonBodySetMaterialGroupID(parent, aloof);
+    NewtonMaterialSetDefaultCollidable(physics.World, aloof, NewtonMaterialGetDefaultGroupID(physics.World),
+                                       0);
+    THinge weld{child, parent, MatrixIdentity(), MatrixIdentity()};
+    NewtonJoint* joint =
+        NewtonConstraintCreateUserJoint(physics.World, 6, SubmitWeld, nullptr, child, parent);
+    NewtonJointSetUserData(joint, &weld);
+    NewtonJointSetStiffness(joint, 1.0f);
+
+    TPhysicsTestWorld alone;
+    alone.AddFloor();
+    NewtonSetSolverModel(alone.World, 4);
+    NewtonBody* single = alone.AddBody(alone.MakeBox({2, 2, 2}, boxCentre), 2 * mass, start);
+    float inertia[3] = {0, 0, 0};
+    for (const NewtonBody* body : {child, parent}) {
+        float m, ixx, iyy, izz;
+        NewtonBodyGetMassMatrix(body, &m, &ixx, &iyy, &izz);
+        inertia[0] += ixx;
+        inertia[1] += iyy;
+        inertia[2] += izz;
+    }
+    NewtonBodySetMassMatrix(single, 2 * mass, inertia[0], inertia[1], inertia[2]);
+
+    // From the first touch of the floor until 0.2 s later.
+    float apart = 0, turned = 0, opened = 0, turnedAlone = 0;
+    int touched = -1;
+    for (int i = 0; i < 200 && (touched < 0 || i < touched + 17); ++i) {
+        physics.Step();
+        alone.Step();
+        apart = std::max(
+            apart, VectorDistance(TPhysicsTestWorld::Position(single), TPhysicsTestWorld::Position(child)));
+        const TMatrix4f a = TPhysicsTestWorld::Matrix(child), b = TPhysicsTestWorld::Matrix(single);
+        for (int axis = 0; axis < 3; ++axis) {
+            const float cosine = std::clamp(VectorDot(MatrixAxis(a, axis), MatrixAxis(b, axis)), -1.0f, 1.0f);
+            turned = std::max(turned, std::acos(cosine) * 180.0f / float(M_PI));
+            const float fromStart =
+                std::clamp(VectorDot(MatrixAxis(start, axis), MatrixAxis(b, axis)), -1.0f, 1.0f);
+            turnedAlone = std::max(turnedAlone, std::acos(fromStart) * 180.0f / float(M_PI));
+        }
+        opened = std::max(
+            opened, VectorDistance(TPhysicsTestWorld::Position(child), TPhysicsTestWorld::Position(parent)));
+        if (touched < 0 && LowestCorner(single, boxCentre, boxHalf) < 0.2f)
+            touched = i;
+    }
+    std::printf("welded pair against one body, 4 iterations: %.4f units and %.2f degrees apart at most "
+                "while the body turned %.1f degrees, weld opened %.4f\n",
+                apart, turned, turnedAlone, opened);
+    ASSERT_GE(touched, 0) << "the single body reached the floor";
+    EXPECT_GT(turnedAlone, 20.0f) << "the landing tipped the body";
+    EXPECT_LT(apart, 0.05f);
+    EXPECT_LT(opened, 0.001f);
 }
 
 } // namespace
