@@ -220,14 +220,19 @@ struct THoldRule {
     const NewtonBody* Hull;
 };
 
-// The track rule's holding brake: -4 x the speed along the hull's z.
-int HoldContact(const NewtonMaterial* material, const NewtonContact*) {
+// The contact's first tangent along the hull's z.
+void AlignTangentWithTheHull(const NewtonMaterial* material) {
     const auto* rule = static_cast<const THoldRule*>(NewtonMaterialGetMaterialPairUserData(material));
     float position[3], normal[3];
     NewtonMaterialGetContactPositionAndNormal(material, position, normal);
     TVector3f direction{0.0f, 0.0f, normal[1] > 0.0f ? -1.0f : 1.0f};
     MatrixRotateVector(TPhysicsTestWorld::Matrix(rule->Hull), direction);
     NewtonMaterialContactRotateTangentDirections(material, &direction.x);
+}
+
+// The track rule's holding brake: -4 x the speed along the hull's z.
+int HoldContact(const NewtonMaterial* material, const NewtonContact*) {
+    AlignTangentWithTheHull(material);
     NewtonMaterialSetContactTangentAcceleration(material,
                                                 -4.0f * NewtonMaterialGetContactTangentSpeed(material, 0), 0);
     return 1;
@@ -302,12 +307,7 @@ TEST(UserJoint, AHullOnTwoHingedTracksRestsOnASlopeWithoutCreeping) {
 
 // Plain friction along the hull's z and across it: no drive, no brake of the rule's own.
 int SlideContact(const NewtonMaterial* material, const NewtonContact*) {
-    const auto* rule = static_cast<const THoldRule*>(NewtonMaterialGetMaterialPairUserData(material));
-    float position[3], normal[3];
-    NewtonMaterialGetContactPositionAndNormal(material, position, normal);
-    TVector3f direction{0.0f, 0.0f, normal[1] > 0.0f ? -1.0f : 1.0f};
-    MatrixRotateVector(TPhysicsTestWorld::Matrix(rule->Hull), direction);
-    NewtonMaterialContactRotateTangentDirections(material, &direction.x);
+    AlignTangentWithTheHull(material);
     return 1;
 }
 
