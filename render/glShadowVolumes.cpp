@@ -4,9 +4,7 @@
 
 #include "assets/glBinaryModel.h"
 
-#define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
-#include <GL/glext.h>
 
 #include <stdexcept>
 #include <string>
@@ -114,7 +112,6 @@ void TShadowVolume::FindSilhouette(const TVector4f& light) {
 }
 
 void TShadowVolume::BuildVolume(const TVector4f& light) {
-    Uploaded = false;
     const std::size_t n = Silhouette.size();
     VolumeVertices.resize(4 * n + CapIndices.size());
     VolumeIndices.resize(6 * n + CapIndices.size());
@@ -155,12 +152,6 @@ void TShadowVolume::BuildVolume(const TVector4f& light) {
 void TShadowVolume::Render() const {
     if (IsOpen)
         return;
-    if (!Uploaded && !VolumeVertices.empty()) {
-        VertexBuffer.Upload(GL_ARRAY_BUFFER, VolumeVertices.data(), VolumeVertices.size() * sizeof(TVector4f));
-        IndexBuffer.Upload(GL_ELEMENT_ARRAY_BUFFER, VolumeIndices.data(),
-                           VolumeIndices.size() * sizeof(std::uint32_t));
-        Uploaded = true;
-    }
     // Depth fail: back faces of the volume behind the scene count up ...
     glCullFace(GL_FRONT);
     glStencilOp(GL_KEEP, GL_INCR_WRAP, GL_KEEP);
@@ -174,15 +165,11 @@ void TShadowVolume::Render() const {
 void TShadowVolume::DrawVolume() const {
     if (VolumeVertices.empty())
         return;
-    glBindBuffer(GL_ARRAY_BUFFER, VertexBuffer.Name());
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, IndexBuffer.Name());
     glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(4, GL_FLOAT, sizeof(TVector4f), nullptr);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(VolumeIndices.size()), GL_UNSIGNED_INT, nullptr);
+    glVertexPointer(4, GL_FLOAT, sizeof(TVector4f), VolumeVertices.data());
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(VolumeIndices.size()), GL_UNSIGNED_INT,
+                   VolumeIndices.data());
     glDisableClientState(GL_VERTEX_ARRAY);
-    // Client arrays elsewhere (the debug view, the overlay) read from the program's memory.
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glDisable(GL_BLEND);
     glColor3f(1.0f, 1.0f, 1.0f);
 }

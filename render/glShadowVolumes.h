@@ -15,7 +15,6 @@
 #pragma once
 
 #include "base/glMath.h"
-#include "render/glBuffer.h"
 #include "render/glConnectivity.h"
 
 #include <array>
@@ -78,13 +77,6 @@ private:
     void FindSilhouette(const TVector4f& light);
     void BuildVolume(const TVector4f& light);
     void DrawVolume() const;
-
-    // The driver's copy of the volume, refreshed by the first Render after an update and drawn
-    // by both passes. Drawn from the arrays themselves, the volume went to the driver twice a
-    // frame, each time into upload memory of its own (about 3 MB a frame for the tank and the
-    // props), and the heap kept the largest frame's worth resident.
-    mutable TGLBuffer VertexBuffer, IndexBuffer;
-    mutable bool Uploaded = false;
     void UpdateFacePlanes();
 };
 

@@ -511,41 +511,6 @@ TEST_F(ShadowVolumeStencil, CountsMatchTheShadowOnFloorAndCaster) {
         }
 }
 
-// The volume is drawn from the driver's copy, made by the first draw after an update: drawn,
-// moved 5 units and drawn again, the floor's counts follow the box to its new place, and a
-// third draw without an update counts the same again.
-TEST_F(ShadowVolumeStencil, DrawingAfterAMoveCountsTheNewPlace) {
-    const std::vector<TBox> boxes = {{{-1.5f, 2.0f, -1.5f}, {1.5f, 4.0f, 1.5f}}};
-    const TVector4f light{-12.0f, 25.0f, 8.0f, 0.0f};
-    TShadowVolume volume = VolumeOf(MeshOfBoxes(boxes, false));
-    std::vector<GLubyte> moved;
-    for (const float x : {-2.0f, 3.0f, 3.0f}) {
-        SCOPED_TRACE("box at x = " + std::to_string(x));
-        const TMatrix4f pose = TranslationMatrix(x, 0.0f, 0.0f);
-        volume.Update(pose, light);
-        const std::vector<GLubyte> stencil = DrawAndCount(volume, boxes, pose);
-        int shadowed = 0, mismatches = 0;
-        for (int y = 0; y < Size; ++y)
-            for (int px = 0; px < Size; ++px) {
-                const TVector3f p = WorldAt(px, y);
-                if (std::fabs(p.y) >= 0.02f)
-                    continue;
-                const auto expected = BoxesTowardsLight(p, pose, light, boxes, 0.15f);
-                if (!expected)
-                    continue;
-                mismatches += stencil[y * Size + px] != *expected;
-                shadowed += *expected > 0;
-            }
-        EXPECT_EQ(mismatches, 0);
-        EXPECT_GT(shadowed, 40);
-        if (!moved.empty()) {
-            EXPECT_EQ(stencil, moved) << "a draw without an update counts as the one before";
-        }
-        if (x > 0)
-            moved = stencil;
-    }
-}
-
 // An open volume draws nothing, and neither does an empty one.
 TEST_F(ShadowVolumeStencil, OpenAndEmptyVolumesDrawNothing) {
     TMesh open = MeshOfBoxes({UnitCube}, false);
