@@ -284,6 +284,24 @@ void TPhysicsSolver::FindFrictionlessLoads(const btContactSolverInfo& infoGlobal
         PairLoads[size_t(pair)] += FrictionLoadShare * std::max(btScalar(row.m_appliedImpulse), btScalar(0));
     }
     PairFirst.push_back(int(PairContacts.size()));
+    SumPairTotals();
+}
+
+void TPhysicsSolver::SumPairTotals() {
+    PairTotals.assign(PairLoads.size(), 0);
+    for (size_t pair = 0; pair < PairLoads.size(); ++pair)
+        for (int k = PairFirst[pair]; k < PairFirst[pair + 1]; ++k)
+            PairTotals[pair] +=
+                std::max(btScalar(m_tmpSolverContactConstraintPool[PairContacts[size_t(k)]].m_appliedImpulse),
+                         btScalar(0));
+}
+
+void TPhysicsSolver::UpdatePairTotal(int contact, btScalar oldImpulse) {
+    if (ContactPair.empty() || ContactPair[size_t(contact)] < 0)
+        return;
+    const btScalar newImpulse = m_tmpSolverContactConstraintPool[contact].m_appliedImpulse;
+    PairTotals[size_t(ContactPair[size_t(contact)])] +=
+        std::max(newImpulse, btScalar(0)) - std::max(oldImpulse, btScalar(0));
 }
 
 btScalar TPhysicsSolver::FrictionLoad(int contact) const {
@@ -291,11 +309,7 @@ btScalar TPhysicsSolver::FrictionLoad(int contact) const {
     if (ContactPair.empty() || ContactPair[size_t(contact)] < 0 || !(load > 0))
         return load;
     const int pair = ContactPair[size_t(contact)];
-    btScalar total = 0;
-    for (int k = PairFirst[size_t(pair)]; k < PairFirst[size_t(pair) + 1]; ++k)
-        total +=
-            std::max(btScalar(m_tmpSolverContactConstraintPool[PairContacts[size_t(k)]].m_appliedImpulse),
-                     btScalar(0));
+    const btScalar total = PairTotals[size_t(pair)];
     const btScalar bound = PairLoads[size_t(pair)];
     return total > bound ? load * (bound / total) : load;
 }
@@ -496,7 +510,8 @@ TPhysicsSolver::TRowResponse TPhysicsSolver::MakeResponse(btSolverConstraint& ro
 }
 
 template <bool Push>
-btScalar TPhysicsSolver::SolveArticulatedRow(btSolverConstraint& row, const TRowResponse& response) {
+btScalar TPhysicsSolver::SolveArticulatedRow(btSolverConstraint& row, const TRowResponse& response,
+                                             btScalar* velocityOut) {
     const btSolverBody& a = m_tmpSolverBodyPool[row.m_solverBodyIdA];
     const btSolverBody& b = m_tmpSolverBodyPool[row.m_solverBodyIdB];
     btScalar applied = Push ? btScalar(row.m_appliedPushImpulse) : btScalar(row.m_appliedImpulse);
@@ -508,6 +523,8 @@ btScalar TPhysicsSolver::SolveArticulatedRow(btSolverConstraint& row, const TRow
                    row.m_relpos1CrossNormal.dot(a.m_deltaAngularVelocity) +
                    row.m_contactNormal2.dot(b.m_deltaLinearVelocity) +
                    row.m_relpos2CrossNormal.dot(b.m_deltaAngularVelocity);
+    if (velocityOut != nullptr)
+        *velocityOut = velocity;
     delta -= velocity * row.m_jacDiagABInv;
     const btScalar sum = applied + delta;
     if (sum < row.m_lowerLimit) {
@@ -542,11 +559,15 @@ template <bool Push> void TPhysicsSolver::ApplyResponse(const TRowResponse& resp
 }
 
 btScalar TPhysicsSolver::SolveContactRow(btSolverConstraint& row, const TRowResponse& response,
-                                         bool lowerLimitOnly) {
+                                         bool lowerLimitOnly, btScalar& velocity) {
     if (response.Count > 0)
-        return SolveArticulatedRow<false>(row, response);
+        return SolveArticulatedRow<false>(row, response, &velocity);
     btSolverBody& a = m_tmpSolverBodyPool[row.m_solverBodyIdA];
     btSolverBody& b = m_tmpSolverBodyPool[row.m_solverBodyIdB];
+    velocity = row.m_contactNormal1.dot(a.m_deltaLinearVelocity) +
+               row.m_relpos1CrossNormal.dot(a.m_deltaAngularVelocity) +
+               row.m_contactNormal2.dot(b.m_deltaLinearVelocity) +
+               row.m_relpos2CrossNormal.dot(b.m_deltaAngularVelocity);
     return lowerLimitOnly ? m_resolveSingleConstraintRowLowerLimit(a, b, row)
                           : m_resolveSingleConstraintRowGeneric(a, b, row);
 }
@@ -611,45 +632,67 @@ btScalar TPhysicsSolver::solveSingleIteration(int iteration, btCollisionObject**
     if (iteration >= infoGlobal.m_numIterations)
         return residual;
     const int contactCount = m_tmpSolverContactConstraintPool.size();
-    auto solveFriction = [&](int index) {
+    // The pairs' load totals, summed afresh once per iteration and kept up to date as each
+    // contact is solved, so that the rounding of the updates does not accumulate.
+    if (!ContactPair.empty())
+        SumPairTotals();
+    // The iterations have converged when they no longer change what the rows see: every row's
+    // velocity before its update is what it was one iteration before. Bullet's measure, how much
+    // each row's own update changes its velocity, never falls when rows have targets the bodies
+    // cannot meet together (the driven tangents of points on differently tilted terrain faces
+    // under one track, all moved by the track's few degrees of freedom): they trade impulse in a
+    // cycle, each row's update changing its velocity by the same 1e-4 to 1e-2 units/s in every
+    // iteration while the velocities repeat from one iteration to the next. On the demo's drive
+    // (599 steps) 99 steps ran to the cap of 120 iterations with Bullet's measure, 36 with this
+    // one; 36.9 iterations per step on average before, 28.2 now. Bullet's measure decides only
+    // the first iteration, which has no iteration before it.
+    const int frictionCount = m_tmpSolverContactFrictionConstraintPool.size();
+    if (iteration == 0)
+        SeenVelocities.assign(size_t(contactCount + frictionCount), 0);
+    btScalar ownChange = 0, repeatChange = 0;
+    auto count = [&](int slot, btScalar change, btScalar seen) {
+        ownChange = std::max(ownChange, change * change);
+        btScalar& previous = SeenVelocities[size_t(slot)];
+        repeatChange = std::max(repeatChange, (seen - previous) * (seen - previous));
+        previous = seen;
+    };
+    auto solveContact = [&](int index) {
+        btSolverConstraint& row = m_tmpSolverContactConstraintPool[index];
+        const btScalar before = row.m_appliedImpulse;
+        btScalar seen = 0;
+        const btScalar change = SolveContactRow(row, ContactResponses[size_t(index)], true, seen);
+        UpdatePairTotal(index, before);
+        count(index, change, seen);
+    };
+    auto solveFriction = [&](int index, btScalar load) {
         btSolverConstraint& row = m_tmpSolverContactFrictionConstraintPool[index];
-        const btScalar load = FrictionLoad(row.m_frictionIndex);
-        if (!(load > 0))
-            return;
-        row.m_lowerLimit = -(row.m_friction * load);
-        row.m_upperLimit = row.m_friction * load;
-        const btScalar change = SolveContactRow(row, FrictionResponses[size_t(index)], false);
-        residual = std::max(residual, change * change);
+        if (load > 0) {
+            btScalar seen = 0;
+            const btScalar change = SolveFrictionRow(row, FrictionResponses[size_t(index)], load, seen);
+            count(contactCount + index, change, seen);
+        } else {
+            const btScalar change = TakeBackFriction(row, FrictionResponses[size_t(index)]);
+            ownChange = std::max(ownChange, change * change);
+            repeatChange = std::max(repeatChange, change * change);
+        }
     };
     if (infoGlobal.m_solverMode & SOLVER_INTERLEAVE_CONTACT_AND_FRICTION_CONSTRAINTS) {
         const int multiplier = (infoGlobal.m_solverMode & SOLVER_USE_2_FRICTION_DIRECTIONS) ? 2 : 1;
         for (int c = 0; c < contactCount; ++c) {
             const int index = m_orderTmpConstraintPool[c];
-            const btScalar change = SolveContactRow(m_tmpSolverContactConstraintPool[index],
-                                                    ContactResponses[size_t(index)], true);
-            residual = std::max(residual, change * change);
+            solveContact(index);
             const btScalar load = FrictionLoad(index);
-            for (int k = 0; k < multiplier; ++k) {
-                const int friction = m_orderFrictionConstraintPool[c * multiplier + k];
-                btSolverConstraint& row = m_tmpSolverContactFrictionConstraintPool[friction];
-                if (!(load > 0))
-                    continue;
-                row.m_lowerLimit = -(row.m_friction * load);
-                row.m_upperLimit = row.m_friction * load;
-                const btScalar frictionChange =
-                    SolveContactRow(row, FrictionResponses[size_t(friction)], false);
-                residual = std::max(residual, frictionChange * frictionChange);
-            }
+            for (int k = 0; k < multiplier; ++k)
+                solveFriction(m_orderFrictionConstraintPool[c * multiplier + k], load);
         }
     } else {
-        for (int c = 0; c < contactCount; ++c) {
-            const int index = m_orderTmpConstraintPool[c];
-            const btScalar change = SolveContactRow(m_tmpSolverContactConstraintPool[index],
-                                                    ContactResponses[size_t(index)], true);
-            residual = std::max(residual, change * change);
+        for (int c = 0; c < contactCount; ++c)
+            solveContact(m_orderTmpConstraintPool[c]);
+        for (int f = 0; f < m_tmpSolverContactFrictionConstraintPool.size(); ++f) {
+            const int index = m_orderFrictionConstraintPool[f];
+            solveFriction(index,
+                          FrictionLoad(m_tmpSolverContactFrictionConstraintPool[index].m_frictionIndex));
         }
-        for (int f = 0; f < m_tmpSolverContactFrictionConstraintPool.size(); ++f)
-            solveFriction(m_orderFrictionConstraintPool[f]);
     }
     for (int r = 0; r < m_tmpSolverContactRollingFrictionConstraintPool.size(); ++r) {
         btSolverConstraint& row = m_tmpSolverContactRollingFrictionConstraintPool[r];
@@ -663,48 +706,36 @@ btScalar TPhysicsSolver::solveSingleIteration(int iteration, btCollisionObject**
             m_tmpSolverBodyPool[row.m_solverBodyIdA], m_tmpSolverBodyPool[row.m_solverBodyIdB], row);
         residual = std::max(residual, change * change);
     }
-    return residual + TakeBackUnloadedFriction(infoGlobal);
+    return std::max(residual, iteration == 0 ? ownChange : repeatChange);
 }
 
-btScalar TPhysicsSolver::TakeBackUnloadedFriction(const btContactSolverInfo& infoGlobal) {
+btScalar TPhysicsSolver::SolveFrictionRow(btSolverConstraint& row, const TRowResponse& response,
+                                          btScalar load, btScalar& velocity) {
+    row.m_lowerLimit = -(row.m_friction * load);
+    row.m_upperLimit = row.m_friction * load;
+    return SolveContactRow(row, response, false, velocity);
+}
+
+btScalar TPhysicsSolver::TakeBackFriction(btSolverConstraint& row, const TRowResponse& response) {
     // Bullet solves a contact's friction rows only while the contact's normal impulse is
     // positive. When the iterations shift an impact's load off a point (or the point no longer
     // presses at all), the friction impulse it took earlier, or was warm-started with, stays
     // applied outside the friction cone of its zero load. Under a hull landing on many points
-    // that leftover pushed the hull sideways and turned it. Take it back.
-    btScalar residual = 0;
-    const int frictionRows = (infoGlobal.m_solverMode & SOLVER_USE_2_FRICTION_DIRECTIONS) ? 2 : 1;
-    for (int c = 0; c < m_tmpSolverContactConstraintPool.size(); ++c) {
-        const btSolverConstraint& contact = m_tmpSolverContactConstraintPool[c];
-        if (contact.m_appliedImpulse > 0)
-            continue;
-        for (int k = 0; k < frictionRows; ++k) {
-            const int index = contact.m_frictionIndex + k;
-            if (index >= m_tmpSolverContactFrictionConstraintPool.size())
-                break;
-            btSolverConstraint& row = m_tmpSolverContactFrictionConstraintPool[index];
-            if (row.m_appliedImpulse == 0)
-                continue;
-            const btScalar delta = -row.m_appliedImpulse;
-            row.m_appliedImpulse = 0;
-            const TRowResponse& response = FrictionResponses[size_t(index)];
-            if (response.Count > 0) {
-                ApplyResponse<false>(response, delta);
-            } else {
-                btSolverBody& a = m_tmpSolverBodyPool[row.m_solverBodyIdA];
-                btSolverBody& b = m_tmpSolverBodyPool[row.m_solverBodyIdB];
-                a.internalApplyImpulse(row.m_contactNormal1 * a.internalGetInvMass(), row.m_angularComponentA,
-                                       delta);
-                b.internalApplyImpulse(row.m_contactNormal2 * b.internalGetInvMass(), row.m_angularComponentB,
-                                       delta);
-            }
-            // Counted like Bullet counts its rows (the change of velocity), so that the
-            // iterations do not end while impulses are still taken back.
-            if (row.m_jacDiagABInv != 0) {
-                const btScalar change = delta / row.m_jacDiagABInv;
-                residual += change * change;
-            }
-        }
+    // that leftover pushed the hull sideways and turned it. Take it back where the row would be
+    // solved, so that the rows after it in the same iteration see the change.
+    if (row.m_appliedImpulse == 0)
+        return 0;
+    const btScalar delta = -row.m_appliedImpulse;
+    row.m_appliedImpulse = 0;
+    if (response.Count > 0) {
+        ApplyResponse<false>(response, delta);
+    } else {
+        btSolverBody& a = m_tmpSolverBodyPool[row.m_solverBodyIdA];
+        btSolverBody& b = m_tmpSolverBodyPool[row.m_solverBodyIdB];
+        a.internalApplyImpulse(row.m_contactNormal1 * a.internalGetInvMass(), row.m_angularComponentA, delta);
+        b.internalApplyImpulse(row.m_contactNormal2 * b.internalGetInvMass(), row.m_angularComponentB, delta);
     }
-    return residual;
+    // The change of the row's velocity, as Bullet counts its rows, so that the iterations do not
+    // end while impulses are still taken back.
+    return row.m_jacDiagABInv != 0 ? delta / row.m_jacDiagABInv : btScalar(0);
 }

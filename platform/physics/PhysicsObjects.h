@@ -28,8 +28,9 @@ constexpr btScalar RestitutionThreshold = 2.5f; // impact speed below which cont
 constexpr btScalar DefaultDamping = 0.1f;       // linear and angular, fraction of velocity lost per second
 constexpr int MaxMaterialGroups = 256;
 constexpr int ExactSolverIterations = 120; // solver model 0, at most
-// The solver stops early once one iteration changes the velocities of all rows together by
-// less than this (sum of the squared changes, (units/s)^2).
+// The solver stops early once an iteration changes no row's velocity by more than the root of
+// this ((units/s)^2): for contacts, the velocity each row sees before its update against the
+// iteration before; for other rows, their own update's change.
 constexpr btScalar ConvergedResidual = 1e-8f;
 constexpr int MaxSubsteps = 8;
 
@@ -310,14 +311,22 @@ private:
     void BuildArticulatedResponses(const btContactSolverInfo& infoGlobal);
     void FindFrictionlessLoads(const btContactSolverInfo& infoGlobal);
     btScalar FrictionLoad(int contact) const;
+    void SumPairTotals();
+    void UpdatePairTotal(int contact, btScalar oldImpulse);
 
     void BuildMobility(TGroup& group);
     TRowResponse MakeResponse(btSolverConstraint& row);
     template <bool Push> void ApplyResponse(const TRowResponse& response, btScalar impulse);
-    template <bool Push> btScalar SolveArticulatedRow(btSolverConstraint& row, const TRowResponse& response);
-    btScalar SolveContactRow(btSolverConstraint& row, const TRowResponse& response, bool lowerLimitOnly);
+    // The row's velocity before its update goes to velocityOut.
+    template <bool Push>
+    btScalar SolveArticulatedRow(btSolverConstraint& row, const TRowResponse& response,
+                                 btScalar* velocityOut = nullptr);
+    btScalar SolveContactRow(btSolverConstraint& row, const TRowResponse& response, bool lowerLimitOnly,
+                             btScalar& velocity);
     void SolveContactPushes(const btContactSolverInfo& infoGlobal);
-    btScalar TakeBackUnloadedFriction(const btContactSolverInfo& infoGlobal);
+    btScalar SolveFrictionRow(btSolverConstraint& row, const TRowResponse& response, btScalar load,
+                              btScalar& velocity);
+    btScalar TakeBackFriction(btSolverConstraint& row, const TRowResponse& response);
 
     TPhysicsWorld* Owner;
     std::vector<TPseudoVelocity> JointPush; // by solver body, while one group is solved
@@ -331,6 +340,9 @@ private:
     // limits are taken from in all, and where its contacts start in PairContacts.
     std::vector<int> ContactPair, PairContacts, PairFirst;
     std::vector<btScalar> PairLoads;
+    std::vector<btScalar> PairTotals; // by pair: its contacts' normal impulses now, in all
+    // By contact row, then by friction row: the velocity the row saw before its last update.
+    std::vector<btScalar> SeenVelocities;
     // Joint rows of groups (by row of Bullet's pool, and in solving order): solved to
     // convergence before the contacts, then left alone.
     std::vector<char> JointRowSettles;
