@@ -260,40 +260,39 @@ void TPhysicsSolver::FindFrictionlessLoads(const btContactSolverInfo& infoGlobal
         if (residual <= infoGlobal.m_leastSquaresResidualThreshold)
             break;
     }
-    // Pairs: the contacts of one pair of bodies sit side by side in the pool (Bullet converts
-    // one manifold after another, and a pair has one manifold).
+    // Pairs of bodies. A body on the terrain has a manifold for every triangle it touches
+    // (TriangleContactAlgorithm.cpp), and Bullet converts the manifolds of different pairs in
+    // no particular order, so a pair's contacts need not sit side by side in the pool. Taken as
+    // runs of neighbouring contacts, the points of a hull on two hinged tracks sliding at 30
+    // units/s on a floor fell into six "pairs"; one of them took 0.0056 without friction and
+    // was bounded to twice that, but pressed with 7.0 in the solve, and the tank lost 6.54
+    // units/s in that step instead of the 7.06 its friction takes.
     ContactPair.assign(size_t(contactCount), -1);
     PairLoads.clear();
-    PairContacts.clear();
-    PairFirst.clear();
+    PairBodies.clear();
     for (int c = 0; c < contactCount; ++c) {
         if (ContactResponses[size_t(c)].Count == 0)
             continue;
         const btSolverConstraint& row = m_tmpSolverContactConstraintPool[c];
-        const bool samePair =
-            c > 0 && ContactPair[size_t(c - 1)] >= 0 &&
-            m_tmpSolverContactConstraintPool[c - 1].m_solverBodyIdA == row.m_solverBodyIdA &&
-            m_tmpSolverContactConstraintPool[c - 1].m_solverBodyIdB == row.m_solverBodyIdB;
-        if (!samePair) {
-            PairFirst.push_back(int(PairContacts.size()));
+        const std::pair<int, int> bodies = std::minmax(row.m_solverBodyIdA, row.m_solverBodyIdB);
+        const auto known = std::find(PairBodies.begin(), PairBodies.end(), bodies);
+        const int pair = int(known - PairBodies.begin());
+        if (known == PairBodies.end()) {
+            PairBodies.push_back(bodies);
             PairLoads.push_back(0);
         }
-        const int pair = int(PairLoads.size()) - 1;
         ContactPair[size_t(c)] = pair;
-        PairContacts.push_back(c);
         PairLoads[size_t(pair)] += FrictionLoadShare * std::max(btScalar(row.m_appliedImpulse), btScalar(0));
     }
-    PairFirst.push_back(int(PairContacts.size()));
     SumPairTotals();
 }
 
 void TPhysicsSolver::SumPairTotals() {
     PairTotals.assign(PairLoads.size(), 0);
-    for (size_t pair = 0; pair < PairLoads.size(); ++pair)
-        for (int k = PairFirst[pair]; k < PairFirst[pair + 1]; ++k)
-            PairTotals[pair] +=
-                std::max(btScalar(m_tmpSolverContactConstraintPool[PairContacts[size_t(k)]].m_appliedImpulse),
-                         btScalar(0));
+    for (int c = 0; c < m_tmpSolverContactConstraintPool.size(); ++c)
+        if (ContactPair[size_t(c)] >= 0)
+            PairTotals[size_t(ContactPair[size_t(c)])] +=
+                std::max(btScalar(m_tmpSolverContactConstraintPool[c].m_appliedImpulse), btScalar(0));
 }
 
 void TPhysicsSolver::UpdatePairTotal(int contact, btScalar oldImpulse) {

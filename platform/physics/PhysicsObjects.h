@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct TPhysicsWorld;
@@ -336,9 +337,10 @@ private:
     std::vector<TBodyResponse> Responses;
     std::vector<TRowResponse> ContactResponses, FrictionResponses; // by row of Bullet's pools
     // By contact row: its pair of bodies, or -1 (see FindFrictionlessLoads); empty when no
-    // contact acts on a linked body. By pair: the most normal impulse its contacts' friction
-    // limits are taken from in all, and where its contacts start in PairContacts.
-    std::vector<int> ContactPair, PairContacts, PairFirst;
+    // contact acts on a linked body. By pair: its two solver bodies (the lower id first) and the
+    // most normal impulse its contacts' friction limits are taken from in all.
+    std::vector<int> ContactPair;
+    std::vector<std::pair<int, int>> PairBodies;
     std::vector<btScalar> PairLoads;
     std::vector<btScalar> PairTotals; // by pair: its contacts' normal impulses now, in all
     // By contact row, then by friction row: the velocity the row saw before its last update.
