@@ -445,6 +445,7 @@ TPhysicsSolver::TRowResponse TPhysicsSolver::MakeResponse(btSolverConstraint& ro
         return {};
     TRowResponse response;
     response.First = int(Responses.size());
+    response.MobileB = IsMobile(b);
     // The row's impulse on each of its two bodies (force and torque per unit impulse).
     struct TSide {
         int Body, Group;
@@ -515,13 +516,15 @@ btScalar TPhysicsSolver::SolveArticulatedRow(btSolverConstraint& row, const TRow
     const btSolverBody& b = m_tmpSolverBodyPool[row.m_solverBodyIdB];
     btScalar applied = Push ? btScalar(row.m_appliedPushImpulse) : btScalar(row.m_appliedImpulse);
     btScalar delta = (Push ? row.m_rhsPenetration : row.m_rhs) - applied * row.m_cfm;
-    const btScalar velocity =
-        Push ? row.m_contactNormal1.dot(a.m_pushVelocity) + row.m_relpos1CrossNormal.dot(a.m_turnVelocity) +
-                   row.m_contactNormal2.dot(b.m_pushVelocity) + row.m_relpos2CrossNormal.dot(b.m_turnVelocity)
+    btScalar velocity =
+        Push ? row.m_contactNormal1.dot(a.m_pushVelocity) + row.m_relpos1CrossNormal.dot(a.m_turnVelocity)
              : row.m_contactNormal1.dot(a.m_deltaLinearVelocity) +
-                   row.m_relpos1CrossNormal.dot(a.m_deltaAngularVelocity) +
-                   row.m_contactNormal2.dot(b.m_deltaLinearVelocity) +
-                   row.m_relpos2CrossNormal.dot(b.m_deltaAngularVelocity);
+                   row.m_relpos1CrossNormal.dot(a.m_deltaAngularVelocity);
+    if (response.MobileB)
+        velocity = Push ? velocity + row.m_contactNormal2.dot(b.m_pushVelocity) +
+                              row.m_relpos2CrossNormal.dot(b.m_turnVelocity)
+                        : velocity + row.m_contactNormal2.dot(b.m_deltaLinearVelocity) +
+                              row.m_relpos2CrossNormal.dot(b.m_deltaAngularVelocity);
     if (velocityOut != nullptr)
         *velocityOut = velocity;
     delta -= velocity * row.m_jacDiagABInv;

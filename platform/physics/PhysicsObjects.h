@@ -306,6 +306,9 @@ private:
     struct TRowResponse {
         int First = 0;
         int Count = 0;
+        // Body B of the row moves under impulses; when not (the terrain), its velocity changes
+        // stay zero and the row's velocity leaves them out.
+        bool MobileB = false;
     };
     struct TScratch; // working memory of BuildArticulatedResponses, kept between steps
     bool IsMobile(int solverBody) const;
