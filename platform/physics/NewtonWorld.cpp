@@ -164,6 +164,10 @@ TPhysicsWorld::TPhysicsWorld() {
     Dynamics = std::make_unique<TBulletWorld>(this, Dispatcher.get(), Broadphase.get(), Solver.get(),
                                               Configuration.get());
     Dynamics->setGravity(btVector3(0, 0, 0)); // every force comes from the force callbacks
+    // Bullet recomputes the boxes of sleeping and static bodies every step unless told not to;
+    // the layer updates a body's box itself whenever it moves one (NewtonBodySetMatrix, a new
+    // centre of mass or shape).
+    Dynamics->setForceUpdateAllAabbs(false);
 
     btContactSolverInfo& solver = Dynamics->getSolverInfo();
     // 120 iterations with friction solved right after each contact keep joints tightest; the
