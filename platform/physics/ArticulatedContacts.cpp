@@ -14,9 +14,10 @@
 // a single body on its contacts. As no contact moves a joint row, the joint rows are solved to
 // convergence once, before the contacts, and then left out of the iterations.
 //
-// Measured on the demo's drive (600 steps of 12 ms, the program with Mesa's no-op driver): 34
-// iterations per step on average instead of 88, a step's median 0.13 to 0.14 ms instead of 0.20
-// to 0.21; joint rows settle within 2 to 4 sweeps.
+// Measured on the demo's drive (600 steps of 12 ms, the program with Mesa's no-op driver): 26
+// iterations per step on average instead of 88 (33 of 599 steps at the cap of 120), a step's
+// median 0.094 to 0.096 ms and 95th percentile 0.16 in three runs; joint rows settle within 2
+// to 4 sweeps.
 #include "platform/physics/PhysicsObjects.h"
 
 #include <algorithm>
