@@ -178,8 +178,8 @@ TPhysicsWorld::TPhysicsWorld() {
     // and 0.0002 with 120, at 0.14 ms per step for the whole tank. The iterations stop earlier
     // once they no longer change the velocities (ConvergedResidual). Since contacts on a track
     // move the whole tank at once (ArticulatedContacts.cpp), and the iterations end once the
-    // velocities the rows see repeat, a step of the demo's drive needs 28 iterations on average
-    // instead of 88; the 36 of 599 steps that still reach the cap are those where the friction
+    // velocities the rows see repeat, a step of the demo's drive needs 26 iterations on average
+    // instead of 88; the 33 of 599 steps that still reach the cap are those where the friction
     // limits keep moving with the normal impulses (saturated friction) or alternate.
     solver.m_numIterations = ExactSolverIterations;
     solver.m_solverMode = SOLVER_USE_WARMSTARTING | SOLVER_SIMD | SOLVER_USE_2_FRICTION_DIRECTIONS |
