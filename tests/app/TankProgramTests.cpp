@@ -172,13 +172,13 @@ TEST_F(TankProgram, RestsDrivesStraightHoldsTheSpeedLimitAndBothBrakesStopIt) {
     // After 4 s the tank leaves the start plateau for the hills, hops over their crests and
     // lands one track before the other, and its heading wanders: driven 10 s from 20 start
     // headings over the generated terrain in the physics tests, it changed by 4.5 degrees on
-    // average, up to 17 (this run: 0.2).
+    // average, up to 17 (this run: 4.7).
     EXPECT_LT(std::fabs(Turn(RestEnd, CruiseEnd)), 10.0);
     // Over the generated hills the climbs take more than the drive gives, so the tank does not
     // reach the limit there within 10 s (on flat ground it holds 80..90: see the physics tests);
-    // it keeps most of its speed. This run is one sample of a chaotic drive (60.0 units/s at
+    // it keeps most of its speed. This run is one sample of a chaotic drive (59.5 units/s at
     // the slowest): from the 20 start headings of the physics tests the slowest lies between
-    // 48 and 77, 62 on average, and each heading is held to the floor checked here.
+    // 49 and 77, 62 on average, and each heading is held to the floor checked here.
     EXPECT_GT(slowestAfterFiveSeconds, 45.0);
 
     // Released: the holding brake stops it within 3 s.

@@ -232,7 +232,7 @@ TEST_P(TankCruisingFromAHeading, FrictionNeverJamsTheTracksIntoTheGround) {
         GetParam(), Speed(), slowest, VerticalSpike, HingeAngle);
     EXPECT_LT(HingeAngle, HingeStopDegrees - 1.0f);
     EXPECT_LT(VerticalSpike, 20.0f);
-    // The climbs take more than the drive gives: the slowest speed after 5 s lies between 48 and
+    // The climbs take more than the drive gives: the slowest speed after 5 s lies between 49 and
     // 77 units/s over the 20 headings, 62 on average (the tank keeps most of its speed).
     EXPECT_GT(slowest, 45.0f);
 }
@@ -337,9 +337,7 @@ TEST_F(TankDriving, ContactMarkersLieOnTheGround) {
 // the measured speeds more than 2 apart it replaces the command by minus the other track's
 // measured speed. That speed is measured along the track's drive axis, forward positive, so
 // driving forward the replaced command brakes: at the speed limit, where one track's contacts
-// lose their drive a step before the other's, it turns the tank away. With the joints held as
-// stiff as the contacts' solve makes them, the tank turns as one rigid body (its yaw rate is the
-// tracks' speed difference over their distance): 8.2 degrees in 20 s.
+// lose their drive a step before the other's, it turns the tank away (10.7 degrees in 20 s).
 TEST_F(TankOnFlatGround, TrackSynchronisationWouldTurnTheTankAwayAtTheSpeedLimit) {
     float headings[2];
     for (bool synchronise : {false, true}) {
@@ -360,7 +358,7 @@ TEST_F(TankOnFlatGround, TrackSynchronisationWouldTurnTheTankAwayAtTheSpeedLimit
                 "%.2f with it\n",
                 headings[0], headings[1]);
     EXPECT_LT(std::fabs(headings[0]), 1.0f);
-    EXPECT_GT(std::fabs(headings[1]), 5.0f);
+    EXPECT_GT(std::fabs(headings[1]), 10.0f);
 }
 
 namespace {
