@@ -1,6 +1,7 @@
 // Collisions: convex hulls, compounds of hulls, tree collisions built face by face; their mass
 // properties, faces, boxes and reference counts.
 #include "platform/physics/PhysicsObjects.h"
+#include "platform/physics/QuantizedTree.h"
 
 #include <algorithm>
 #include <array>
@@ -328,7 +329,13 @@ void NewtonTreeCollisionEndBuild(const NewtonCollision* handle, int) {
     geometry.Mesh = std::make_unique<btTriangleIndexVertexArray>(
         geometry.TriangleCount(), geometry.CornerIndices.data(), int(3 * sizeof(int)),
         int(geometry.Corners.size() / 3), geometry.Corners.data(), int(3 * sizeof(float)));
-    ReplaceTreeShape(*tree, std::make_unique<btBvhTriangleMeshShape>(geometry.Mesh.get(), true, true));
+    // The mesh's box is known from the faces; without it the shape would search every triangle
+    // six times for it. Adding the shape's margin (0) as Bullet does turns a -0 maximum into 0.
+    geometry.Mesh->setPremadeAabb(geometry.BoxMin, geometry.BoxMax + btVector3(0, 0, 0));
+    auto shape = std::make_unique<btBvhTriangleMeshShape>(geometry.Mesh.get(), true, false);
+    geometry.Search = BuildQuantizedTree(*geometry.Mesh, shape->getLocalAabbMin(), shape->getLocalAabbMax());
+    shape->setOptimizedBvh(geometry.Search.get());
+    ReplaceTreeShape(*tree, std::move(shape));
 }
 
 void NewtonConvexCollisionCalculateInertialMatrix(const NewtonCollision* handle, float* inertia,

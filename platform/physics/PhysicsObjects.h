@@ -48,6 +48,7 @@ struct TTreeGeometry {
     std::vector<float> Corners;
     std::vector<int> CornerIndices; // 0, 1, 2, ...: every triangle has corners of its own
     std::unique_ptr<btTriangleIndexVertexArray> Mesh;
+    std::unique_ptr<btOptimizedBvh> Search; // the shape's search tree over Mesh; the shape does not own it
     std::vector<int> FaceFirstTriangle; // per face; the face's triangles run to the next face's first
     std::vector<int> FaceAttribute;     // per face
     std::vector<int> TriangleFace;      // per triangle
