@@ -14,6 +14,7 @@
 #include "platform/BitmapFont.h"
 #include "platform/Clock.h"
 #include "platform/Cursor.h"
+#include "platform/HeapMemory.h"
 #include "platform/Joystick.h"
 #include "platform/Keyboard.h"
 #include "platform/Platform.h"
@@ -299,6 +300,14 @@ void TGLForm::RunFrameLoop() {
         Meter_->Add({TimeGetTime(), frameMs, FrameSteps_, FrameStepsMs_});
         FrameSteps_ = 0;
         FrameStepsMs_ = 0;
+        // Every 10 s the heap gives back what the GL driver's frames no longer use, so that a
+        // long session's resident memory follows the views of the last seconds. Once per 10 s
+        // the call and the pages the next frame takes again cost a few milliseconds.
+        constexpr std::uint64_t HeapReturnSeconds = 10;
+        if (PerformanceCounter() - HeapReturnedAt_ >= HeapReturnSeconds * PerformanceFrequency_) {
+            ReturnFreeHeapMemory();
+            HeapReturnedAt_ = PerformanceCounter();
+        }
     }
 }
 

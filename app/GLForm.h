@@ -120,6 +120,7 @@ private:
     TScriptedRun& Run_;
     TDataFolders Folders_; // the package read, the folder screenshots go to
     std::uint64_t PerformanceFrequency_ = 0;
+    std::uint64_t HeapReturnedAt_ = 0; // performance counter when the heap last gave back memory
     bool GameLoopTimerEnabled_ = false;
     bool Failed_ = false;                       // loading or a frame raised an error
     bool ScreenshotRequested_ = false;          // F12: save the next picture drawn
