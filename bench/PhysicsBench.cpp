@@ -8,6 +8,11 @@
 // friction directions.
 //
 // Last line: physics-step: layer=<median ms> plain=<median ms> ratio=<layer/plain>
+//
+//   bench_physics [--cold MB]   before each step, writes one byte of every 64 in a buffer of
+//                               MB megabytes, as a frame's drawing does with its framebuffer
+//                               and the driver's scene blocks: the step then starts with
+//                               caches that hold none of its data
 #include "physics/JointTankTurrent.h"
 #include "physics/NewtonCustomJoints.h"
 #include "platform/physics/Newton.h"
@@ -18,7 +23,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -27,6 +34,16 @@ constexpr int GridSize = 256;
 constexpr float GridSpacing = 10.0f;
 constexpr float Step = 0.012f;
 constexpr int Steps = 2400;
+
+// --cold: the buffer written over before each step (empty: steps run with warm caches).
+std::vector<unsigned char> ColdBuffer;
+
+void MakeCachesCold() {
+    static unsigned char round = 0;
+    ++round;
+    for (size_t i = 0; i < ColdBuffer.size(); i += 64) // one write per cache line
+        ColdBuffer[i] = round;
+}
 
 // ---- The scene, shared by both builds ----
 
@@ -273,6 +290,7 @@ TRunResult RunLayer(const std::vector<btVector3>& terrain) {
     for (int step = 0; step < Steps; ++step) {
         Commands(step, tank.Tracks[0].Speed, tank.Tracks[1].Speed);
         turretJoint->TargetAngle = 0.5f * std::sin(step * 0.01f);
+        MakeCachesCold();
         const auto t0 = std::chrono::steady_clock::now();
         NewtonUpdate(world, Step);
         times.push_back(Milliseconds(std::chrono::steady_clock::now() - t0));
@@ -443,6 +461,7 @@ TRunResult RunPlain(const std::vector<btVector3>& terrain) {
     };
     for (int step = 0; step < Steps; ++step) {
         Commands(step, scene->Commands[0], scene->Commands[1]);
+        MakeCachesCold();
         const auto t0 = std::chrono::steady_clock::now();
         scene->World.stepSimulation(Step, 0);
         times.push_back(Milliseconds(std::chrono::steady_clock::now() - t0));
@@ -475,7 +494,14 @@ void Print(const char* name, const TRunResult& r) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--cold" && std::atoi(argv[2]) > 0 && std::atoi(argv[2]) <= 4096) {
+        ColdBuffer.assign(size_t(std::atoi(argv[2])) << 20, 0);
+        std::printf("each step after writing over %s MB\n", argv[2]);
+    } else if (argc != 1) {
+        std::fprintf(stderr, "usage: bench_physics [--cold MB], MB from 1 to 4096\n");
+        return 2;
+    }
     const std::vector<btVector3> terrain = TerrainTriangles();
     const TRunResult layer = RunLayer(terrain);
     Print("layer", layer);
