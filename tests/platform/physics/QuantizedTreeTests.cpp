@@ -8,8 +8,8 @@
 #include <BulletCollision/CollisionShapes/btTriangleIndexVertexArray.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <random>
 #include <vector>
 
@@ -88,19 +88,29 @@ TEST(QuantizedTree, IsBulletsOwnTreeNodeForNode) {
         const std::unique_ptr<btOptimizedBvh> ours =
             BuildQuantizedTree(mesh, shape.getLocalAabbMin(), shape.getLocalAabbMax());
 
+        // Boxes and the index or escape, field by field (a subtree header's padding is never
+        // written, by either build).
+        auto sameBox = [](const auto& a, const auto& b) {
+            return std::equal(a.m_quantizedAabbMin, a.m_quantizedAabbMin + 3, b.m_quantizedAabbMin) &&
+                   std::equal(a.m_quantizedAabbMax, a.m_quantizedAabbMax + 3, b.m_quantizedAabbMax);
+        };
         const QuantizedNodeArray& expected = bullet.getQuantizedNodeArray();
         const QuantizedNodeArray& actual = ours->getQuantizedNodeArray();
         ASSERT_EQ(actual.size(), expected.size());
         int differing = 0;
         for (int i = 0; i < 2 * triangles - 1; ++i) // a tree of n leaves has 2n - 1 nodes
-            differing += std::memcmp(&actual[i], &expected[i], sizeof(btQuantizedBvhNode)) != 0;
+            differing += !sameBox(actual[i], expected[i]) ||
+                         actual[i].m_escapeIndexOrTriangleIndex != expected[i].m_escapeIndexOrTriangleIndex;
         EXPECT_EQ(differing, 0) << "of " << 2 * triangles - 1 << " nodes";
 
         const BvhSubtreeInfoArray& expectedHeaders = bullet.getSubtreeInfoArray();
         const BvhSubtreeInfoArray& actualHeaders = ours->getSubtreeInfoArray();
         ASSERT_EQ(actualHeaders.size(), expectedHeaders.size());
-        for (int i = 0; i < expectedHeaders.size(); ++i)
-            EXPECT_EQ(std::memcmp(&actualHeaders[i], &expectedHeaders[i], sizeof(btBvhSubtreeInfo)), 0) << i;
+        for (int i = 0; i < expectedHeaders.size(); ++i) {
+            EXPECT_TRUE(sameBox(actualHeaders[i], expectedHeaders[i])) << "header " << i;
+            EXPECT_EQ(actualHeaders[i].m_rootNodeIndex, expectedHeaders[i].m_rootNodeIndex) << "header " << i;
+            EXPECT_EQ(actualHeaders[i].m_subtreeSize, expectedHeaders[i].m_subtreeSize) << "header " << i;
+        }
     }
 }
 
