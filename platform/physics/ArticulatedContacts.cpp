@@ -649,10 +649,9 @@ btScalar TPhysicsSolver::solveSingleIteration(int iteration, btCollisionObject**
     // under one track, all moved by the track's few degrees of freedom): they trade impulse in a
     // cycle, each row's update changing its velocity by the same 1e-4 to 1e-2 units/s in every
     // iteration while the velocities repeat from one iteration to the next. On the demo's drive
-    // (599 steps) 99 steps ran to the cap of 120 iterations with Bullet's measure, 36 with this
-    // one (36.9 iterations per step on average before, 28.2 with it; 33 steps and 26.3 with the
-    // changes after it: bounds per pair of bodies). Bullet's measure decides only
-    // the first iteration, which has no iteration before it.
+    // (599 steps) this measure cut the steps that run to the cap of 120 iterations from 99 to 36,
+    // and the iterations per step from 36.9 to 28.2 on average. Bullet's measure decides only the
+    // first iteration, which has no iteration before it.
     const int frictionCount = m_tmpSolverContactFrictionConstraintPool.size();
     if (iteration == 0)
         SeenVelocities.assign(size_t(contactCount + frictionCount), 0);
