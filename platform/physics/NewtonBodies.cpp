@@ -18,6 +18,7 @@ void TPhysicsBody::SetBodyTransform(const btTransform& bodyTransform) {
         centre.setOrigin(bodyTransform(CentreOfMass));
     // Also resets the interpolation transform and the world-space inertia.
     Rigid->setCenterOfMassTransform(centre);
+    GoodTransform = centre;
 }
 
 namespace {

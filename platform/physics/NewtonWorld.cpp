@@ -338,14 +338,6 @@ void TPhysicsWorld::Step(btScalar dt) {
     Phase = TWorldPhase::Simulating;
     if (RefilterPending)
         Refilter();
-    for (auto& body : Bodies) {
-        if (!body->IsDynamic())
-            continue;
-        body->SavedTransform = body->Rigid->getWorldTransform();
-        body->SavedLinearVelocity = body->Rigid->getLinearVelocity();
-        body->SavedAngularVelocity = body->Rigid->getAngularVelocity();
-    }
-
     Dynamics->stepSimulation(dt, 0, dt);
 
     // No non-finite number may spread: a body that got one goes back to where it was and is
@@ -360,9 +352,14 @@ void TPhysicsWorld::Step(btScalar dt) {
             rigid.setAngularVelocity(btVector3(0, 0, 0));
             continue;
         }
+        // Asleep after the step means not moved by it: Bullet puts islands to sleep before it
+        // solves and integrates, and moves only active bodies. Skipping the props at rest keeps
+        // their memory out of every step.
+        if (!rigid.isActive())
+            continue;
         if (!TransformIsFinite(rigid.getWorldTransform()) || !IsFinite(rigid.getLinearVelocity()) ||
             !IsFinite(rigid.getAngularVelocity())) {
-            rigid.setCenterOfMassTransform(body.SavedTransform);
+            rigid.setCenterOfMassTransform(body.GoodTransform);
             Freeze(*this, body, TFreezeReason::BadNumbers);
             if (!body.BadNumbersReported) {
                 body.BadNumbersReported = true;
@@ -372,6 +369,7 @@ void TPhysicsWorld::Step(btScalar dt) {
             }
             continue;
         }
+        body.GoodTransform = rigid.getWorldTransform();
         btVector3 boxMin, boxMax;
         rigid.getAabb(boxMin, boxMax);
         if (boxMin.x() < WorldMin.x() || boxMin.y() < WorldMin.y() || boxMin.z() < WorldMin.z() ||

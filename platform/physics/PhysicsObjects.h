@@ -113,9 +113,10 @@ struct TPhysicsBody {
     // Put to sleep by the program since its last force callback: the next force it gets is
     // taken as what it rests under, not as a push.
     bool SleepsUnderNextForce = false;
-    // The state before the step, restored if the step produced non-finite numbers.
-    btTransform SavedTransform = btTransform::getIdentity();
-    btVector3 SavedLinearVelocity{0, 0, 0}, SavedAngularVelocity{0, 0, 0};
+    // Where the body was after the last step that moved it, or where the program last put it
+    // (Bullet's transform): restored when a step gives it non-finite numbers. A body that rests
+    // (asleep or frozen) is not moved by a step, so for it this stays its place.
+    btTransform GoodTransform = btTransform::getIdentity();
 
     bool IsDynamic() const { return Mass > 0 && Collision->Kind != TCollisionKind::Tree; }
     // Body matrix <-> Bullet transform (which sits at the centre of mass).

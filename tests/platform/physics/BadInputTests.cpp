@@ -135,6 +135,49 @@ TEST(PhysicsBadNumbers, AStepThatOverflowsPutsTheBodyBackAndFreezesIt) {
     EXPECT_LT(TPhysicsTestWorld::Position(rocket).y, 19.5f);
 }
 
+// The body goes back to where the overflowing step found it, whether it was moving before that
+// step or had been resting asleep for many steps (and so left out of the steps' work).
+TEST(PhysicsBadNumbers, AnOverflowingBodyGoesBackToWhereTheStepFoundIt) {
+    struct TCase {
+        const char* Name;
+        bool Asleep;
+    };
+    for (const TCase& c : {TCase{"falling", false}, TCase{"woken from sleep", true}}) {
+        SCOPED_TRACE(c.Name);
+        TPhysicsTestWorld physics;
+        physics.AddFloor();
+        NewtonBody* box = physics.AddBody(physics.MakeBox({2, 2, 2}), 1.0f, TranslationMatrix(0, 20, 0));
+        NewtonBodySetAutoSleep(box, c.Asleep ? 1 : 0);
+        physics.Step(10);
+        if (c.Asleep) {
+            int steps = 0;
+            while (NewtonBodyGetSleepState(box) == 0 && steps < 2000) {
+                physics.Step();
+                ++steps;
+            }
+            ASSERT_EQ(NewtonBodyGetSleepState(box), 1);
+            physics.Step(20); // asleep through these
+        }
+        const TVector3f before = TPhysicsTestWorld::Position(box);
+        // A tiny mass under a large force: the velocity overflows in one step.
+        NewtonBodySetMassMatrix(box, 1e-30f, 1e-30f, 1e-30f, 1e-30f);
+        physics.SetForceFunction(box, [](const NewtonBody* b) {
+            const float force[3] = {0, 1e18f, 0};
+            NewtonBodySetForce(b, force);
+        });
+        const std::string message = Stderr([&] { physics.Step(); });
+        EXPECT_NE(message.find("non-finite numbers"), std::string::npos) << message;
+        const TVector3f after = TPhysicsTestWorld::Position(box);
+        EXPECT_NEAR(after.x, before.x, 1e-5f);
+        EXPECT_NEAR(after.y, before.y, 1e-5f);
+        EXPECT_NEAR(after.z, before.z, 1e-5f);
+        if (c.Asleep)
+            EXPECT_NEAR(before.y, 1.0f, 0.05f); // resting on the floor
+        else
+            EXPECT_GT(before.y, 15.0f); // still in the air
+    }
+}
+
 int AccelerationAnswer(const NewtonMaterial* material, const NewtonContact*) {
     NewtonMaterialSetContactTangentAcceleration(material, NAN, 0);
     NewtonMaterialSetContactTangentAcceleration(material, 1.0f, 2); // no third tangent
