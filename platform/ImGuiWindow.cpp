@@ -4,8 +4,13 @@
 #include <GL/gl.h>
 #include <SDL.h>
 #include <backends/imgui_impl_opengl2.h>
-#include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
+// ImGui 1.87 renamed the SDL2 backend's header (Debian 12 ships 1.86, Debian 13 1.90).
+#if __has_include(<backends/imgui_impl_sdl2.h>)
+#include <backends/imgui_impl_sdl2.h>
+#else
+#include <backends/imgui_impl_sdl.h>
+#endif
 
 #include <filesystem>
 
@@ -76,9 +81,20 @@ void TImGuiWindow::NewFrame() {
     if (Scripted_) {
         // The backend read the real pointer; a scripted run replaces it.
         ImGuiIO& io = ImGui::GetIO();
-        io.MousePos = ImVec2(static_cast<float>(ScriptedX_), static_cast<float>(ScriptedY_));
+        const ImVec2 position(static_cast<float>(ScriptedX_), static_cast<float>(ScriptedY_));
+#if IMGUI_VERSION_NUM >= 18700
+        // From 1.87 on, NewFrame applies the queued input events over the io fields: the
+        // pointer the backend queued would win over a write to io.MousePos. Queued after the
+        // backend's, the script's state is the last word.
+        io.AddMousePosEvent(position.x, position.y);
+        io.AddMouseButtonEvent(ImGuiMouseButton_Left, ScriptedLeftDown_);
+        io.AddMouseButtonEvent(ImGuiMouseButton_Right, false);
+        io.AddMouseButtonEvent(ImGuiMouseButton_Middle, false);
+#else
+        io.MousePos = position;
         io.MouseDown[0] = ScriptedLeftDown_;
         io.MouseDown[1] = io.MouseDown[2] = false;
+#endif
     }
     ImGui::NewFrame();
 }

@@ -5,8 +5,11 @@
 # such as debootstrap for make check-fresh).
 #
 # Every package the build, the asset generator, the demo and the tests use is
-# named here: `make check-fresh` runs `make test` in a fresh Debian 12 root, so
-# anything this machine merely happens to have fails there.
+# named here: `make check-fresh` runs `make test` in fresh Debian 12 and 13
+# roots, so anything this machine merely happens to have fails there. No name
+# may exist on one release only: the one versioned package, clang's runtime
+# (the sanitizers for the fuzz build), is chosen after clang is installed, from
+# the clang-N that the release's clang depends on.
 set -eu
 
 # file: CPack's dpkg-shlibdeps step of make deb; python3: the layer check in make test.
@@ -24,30 +27,45 @@ PACKAGES="
   libgtest-dev libgmock-dev libbenchmark-dev
   libglm-dev imagemagick
   xvfb xauth
-  clang libclang-rt-14-dev
+  clang
   $*
 "
 
-missing=""
-for p in $PACKAGES; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  case "$status" in
-    *"install ok installed"*) ;;
-    *) missing="$missing $p" ;;
-  esac
-done
-
-if [ -z "$missing" ]; then
-  exit 0
-fi
-
-echo "Installing missing packages:$missing"
 if [ "$(id -u)" -eq 0 ]; then
   SUDO=""
 else
   SUDO="sudo"
 fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -q
+updated=""
+
+# install_missing PACKAGE...: apt-get installs those that are not installed yet.
+install_missing() {
+  missing=""
+  for p in "$@"; do
+    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+    case "$status" in
+      *"install ok installed"*) ;;
+      *) missing="$missing $p" ;;
+    esac
+  done
+  [ -n "$missing" ] || return 0
+  echo "Installing missing packages:$missing"
+  if [ -z "$updated" ]; then
+    $SUDO apt-get update -q
+    updated=yes
+  fi
+  # shellcheck disable=SC2086
+  $SUDO apt-get install -y -q --no-install-recommends $missing
+}
+
 # shellcheck disable=SC2086
-$SUDO apt-get install -y -q --no-install-recommends $missing
+install_missing $PACKAGES
+
+# clang's runtime (libclang-rt-14-dev on Debian 12, libclang-rt-19-dev on 13).
+clang_major=$(dpkg-query -W -f='${Depends}' clang | sed -n 's/.*clang-\([0-9][0-9]*\).*/\1/p')
+if [ -z "$clang_major" ]; then
+  echo "install-deps: cannot tell which clang-N the clang package depends on" >&2
+  exit 1
+fi
+install_missing "libclang-rt-$clang_major-dev"

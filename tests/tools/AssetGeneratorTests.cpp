@@ -38,14 +38,16 @@ const std::vector<TGeneratedAsset>& Assets() {
     return assets;
 }
 
-const TGeneratedAsset& Asset(const std::string& name) {
+// By plain pointer, not std::string: a reference returned from a call that took a temporary
+// looks dangling to GCC 14, though it points into the static list.
+const TGeneratedAsset& Asset(const char* name) {
     for (const TGeneratedAsset& asset : Assets())
         if (asset.File.Name == name)
             return asset;
-    throw std::runtime_error("no asset " + name);
+    throw std::runtime_error(std::string("no asset ") + name);
 }
 
-const TBytes& File(const std::string& name) {
+const TBytes& File(const char* name) {
     return Asset(name).File.Data;
 }
 
