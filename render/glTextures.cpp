@@ -71,6 +71,22 @@ private:
     GLint Saved = 4;
 };
 
+// The texture's internal format for pixels uploaded as `format`, 0 for a layout this does not
+// upload. B, G, R order is only how the pixels lie in memory, never an internal format: GL_BGRA
+// there is refused by some drivers and accepted by others.
+GLint UncompressedInternalFormat(GLenum format) {
+    switch (format) {
+    case GL_RGB:
+    case GL_BGR:
+        return GL_RGB8;
+    case GL_RGBA:
+    case GL_BGRA:
+        return GL_RGBA8;
+    default:
+        return 0;
+    }
+}
+
 } // namespace
 
 GLenum PixelLayoutFormat(TPixelLayout layout) {
@@ -112,18 +128,20 @@ GLuint CreateTexture(TLastTexture& lastTexture, int width, int height, GLenum fo
             glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy);
             glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, maxAnisotropy / 2.0f);
         }
-        GLint internalFormat = 0;
-        if (format == GL_RGB)
-            internalFormat = compress ? GL_COMPRESSED_RGB_ARB : GL_RGB8;
-        else if (format == GL_RGBA || format == GL_BGRA)
-            internalFormat = compress ? GL_COMPRESSED_RGBA_ARB : GL_RGBA8;
+        GLint internalFormat = UncompressedInternalFormat(format);
+        if (compress && internalFormat == GL_RGB8)
+            internalFormat = GL_COMPRESSED_RGB_ARB;
+        else if (compress && internalFormat == GL_RGBA8)
+            internalFormat = GL_COMPRESSED_RGBA_ARB;
         if (internalFormat != 0)
             gluBuild2DMipmaps(GL_TEXTURE_2D, internalFormat, width, height, format, GL_UNSIGNED_BYTE, pixels);
         lastTexture.Target = GL_TEXTURE_2D;
     } else if (height == 1) {
         glEnable(GL_TEXTURE_1D);
         glBindTexture(GL_TEXTURE_1D, texture);
-        gluBuild1DMipmaps(GL_TEXTURE_1D, static_cast<GLint>(format), width, format, GL_UNSIGNED_BYTE, pixels);
+        const GLint internalFormat = UncompressedInternalFormat(format);
+        if (internalFormat != 0)
+            gluBuild1DMipmaps(GL_TEXTURE_1D, internalFormat, width, format, GL_UNSIGNED_BYTE, pixels);
         glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -95,11 +95,16 @@ TEST_F(TexturesTest, OnePixelHighIsOneDimensionalAndZeroHighIsEmpty) {
     EXPECT_EQ(Parameter(GL_TEXTURE_1D, GL_TEXTURE_MAG_FILTER), GL_NEAREST);
     EXPECT_EQ(Parameter(GL_TEXTURE_1D, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
 
-    // B, G, R, A is no internal format: the 1D texture holds no image.
-    const TBytes bgra(16, 7);
+    // B, G, R, A pixels (the PNG decoder's layout) land in an RGBA texture with red and blue
+    // swapped into place, whatever the driver thinks of GL_BGRA as an internal format.
+    const TBytes bgra = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     CreateTexture(LastTexture, 4, 1, GL_BGRA, bgra.data(), GL_LINEAR, GL_LINEAR, false);
-    EXPECT_EQ(Level(GL_TEXTURE_1D, 0, GL_TEXTURE_WIDTH), 0);
-    glGetError();
+    EXPECT_EQ(LastTexture.Target, static_cast<GLenum>(GL_TEXTURE_1D));
+    EXPECT_EQ(Level(GL_TEXTURE_1D, 0, GL_TEXTURE_WIDTH), 4);
+    EXPECT_EQ(Read(GL_TEXTURE_1D, 0, GL_BGRA, 4), bgra);
+    const TBytes rgba = {3, 2, 1, 4, 7, 6, 5, 8, 11, 10, 9, 12, 15, 14, 13, 16};
+    EXPECT_EQ(Read(GL_TEXTURE_1D, 0, GL_RGBA, 4), rgba);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     const GLuint empty = CreateTexture(LastTexture, 4, 0, GL_RGB, nullptr, GL_LINEAR, GL_LINEAR, false);
     EXPECT_NE(empty, 0u);
