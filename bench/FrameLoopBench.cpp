@@ -44,20 +44,26 @@ int main() {
     withShadows.Shadows = true;
     noDriver.Environment = "GALLIUM_NOOP=1";
     nlohmann::json on, off, noDrawing;
-    const bool ok = folder.Run(withShadows, on) && folder.Run(run, off) && folder.Run(noDriver, noDrawing);
-    if (!ok) {
+    if (!folder.Run(withShadows, on) || !folder.Run(run, off)) {
         std::fprintf(stderr, "bench_frame_loop: the program did not run to its end\n");
         return 1;
     }
+    // Some Mesa releases crash in the no-op driver while the GL context is made: then there is
+    // no share to give, and the bench says so.
+    const bool noDriverRan = folder.Run(noDriver, noDrawing);
     std::printf("%d frames of %s ms of the real program, %s\n", Frames, FrameMs,
                 on["gl_renderer"].get<std::string>().c_str());
     Print("shadows on", on);
     Print("shadows off", off);
-    Print("no drawing", noDrawing);
     const double offMedian = Number(off["frame_ms"]["median"]);
     std::printf("median frame time shadows on / off: %.2f\n", Number(on["frame_ms"]["median"]) / offMedian);
-    std::printf("own CPU share of a frame (no-op driver / llvmpipe, shadows off): %.2f %%\n",
-                offMedian > 0 ? 100.0 * Number(noDrawing["frame_ms"]["median"]) / offMedian : 0.0);
+    if (noDriverRan) {
+        Print("no drawing", noDrawing);
+        std::printf("own CPU share of a frame (no-op driver / llvmpipe, shadows off): %.2f %%\n",
+                    offMedian > 0 ? 100.0 * Number(noDrawing["frame_ms"]["median"]) / offMedian : 0.0);
+    } else {
+        std::printf("own CPU share of a frame: not measured, Mesa's no-op driver does not run here\n");
+    }
 
     // The passes, each between two glFinish calls (VORKATT_PASS_TIMES=1): medians in ms. The
     // glFinish calls stall the pipeline, so these frames are slower than the runs above.

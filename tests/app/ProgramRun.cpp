@@ -2,9 +2,11 @@
 #include "ProgramRun.h"
 
 #include "base/FileBytes.h"
+#include "platform/Window.h"
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -24,7 +26,42 @@ std::string ReadText(const fs::path& path) {
     }
 }
 
+// True when a window with a GL context opens under the no-op driver, in a child process that
+// may die trying.
+bool NoOpDriverOpensAWindow() {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv("GALLIUM_NOOP", "1", 1);
+        try {
+            TWindowOptions options;
+            options.Width = 64;
+            options.Height = 64;
+            options.Hidden = true;
+            TPlatformWindow window(options);
+            window.SwapBuffers();
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 } // namespace
+
+std::vector<std::string> NoDrawingEnvironment() {
+    static const bool usable = [] {
+        const bool works = NoOpDriverOpensAWindow();
+        if (!works)
+            std::fprintf(stderr, "Mesa's no-op driver cannot open a window here: runs without pictures use "
+                                 "llvmpipe\n");
+        return works;
+    }();
+    if (usable)
+        return {"GALLIUM_NOOP=1"};
+    return {};
+}
 
 TProgramResult RunProgram(const fs::path& folder, const std::vector<std::string>& arguments,
                           const std::vector<std::string>& environment, int timeoutSeconds) {

@@ -59,7 +59,7 @@ protected:
     nlohmann::json Run(const std::vector<std::string>& arguments, const std::string& statsFile) {
         std::vector<std::string> all = arguments;
         all.insert(all.end(), {"--stats", statsFile});
-        const TProgramResult result = RunProgram(Scratch.Path, all, {"GALLIUM_NOOP=1"}, 300);
+        const TProgramResult result = RunProgram(Scratch.Path, all, NoDrawingEnvironment(), 300);
         EXPECT_EQ(result.ExitStatus, 0) << result.Stderr;
         LastStderr = result.Stderr;
         const TBytes bytes = ReadFileBytes(Scratch / statsFile);

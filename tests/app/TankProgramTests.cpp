@@ -71,9 +71,7 @@ protected:
                                               "--script", "script.txt",           "--stats",    "stats.json"};
         if (!screenshot.empty())
             arguments.insert(arguments.end(), {"--screenshot", screenshot});
-        std::vector<std::string> environment;
-        if (!drawing)
-            environment.push_back("GALLIUM_NOOP=1");
+        const std::vector<std::string> environment = drawing ? std::vector<std::string>{} : NoDrawingEnvironment();
         // Thousands of frames: the sanitizer build needs minutes for them.
         const TProgramResult result = RunProgram(Scratch.Path, arguments, environment, 900);
         ASSERT_EQ(result.ExitStatus, 0) << result.Stderr;
