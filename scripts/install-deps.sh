@@ -12,7 +12,8 @@
 # the clang-N that the release's clang depends on.
 set -eu
 
-# file: CPack's dpkg-shlibdeps step of make deb; python3: the layer check in make test.
+# file: CPack's dpkg-shlibdeps step of make deb; python3: the layer check in make test;
+# dwm: a window manager for the fullscreen test (without one, X resizes no window for it).
 PACKAGES="
   build-essential cmake pkg-config make
   file python3
@@ -26,7 +27,7 @@ PACKAGES="
   nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libglm-dev imagemagick
-  xvfb xauth
+  xvfb xauth dwm
   clang
   $*
 "

@@ -28,40 +28,15 @@ TEST_F(WindowTest, ContextHasStencilAndDepthBits) {
     EXPECT_NE(glGetString(GL_RENDERER), nullptr);
 }
 
-// Fullscreen is the desktop's size without touching its resolution, and back; a hidden window
-// counts as one that cannot be seen.
-TEST(WindowModes, FullScreenTogglesAndHiddenIsInvisible) {
+// A hidden window counts as one that cannot be seen. (Fullscreen needs a window manager:
+// FullScreenTests.cpp.)
+TEST(WindowModes, HiddenIsInvisible) {
     TWindowOptions options;
     options.Width = 640;
     options.Height = 480;
     TPlatformWindow window(options);
-    SDL_DisplayMode desktop{};
-    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
-    // The X server takes the new size in its own time: wait for the expected one (5 s at most;
-    // a loaded machine has been seen to need more than 1 s).
-    const auto size = [&](std::pair<int, int> expected) {
-        int width = 0, height = 0;
-        for (int tries = 0; tries < 500; ++tries) {
-            SDL_PumpEvents();
-            window.ClientSize(width, height);
-            if (std::pair(width, height) == expected)
-                break;
-            SDL_Delay(10);
-        }
-        return std::pair(width, height);
-    };
     EXPECT_FALSE(window.Invisible());
     EXPECT_FALSE(window.FullScreen());
-    ASSERT_TRUE(window.SetFullScreen(true));
-    EXPECT_TRUE(window.FullScreen());
-    EXPECT_EQ(size({desktop.w, desktop.h}), std::pair(desktop.w, desktop.h));
-    ASSERT_TRUE(window.SetFullScreen(false));
-    EXPECT_FALSE(window.FullScreen());
-    EXPECT_EQ(size({640, 480}), std::pair(640, 480));
-    SDL_DisplayMode after{};
-    SDL_GetDesktopDisplayMode(0, &after);
-    EXPECT_EQ(std::pair(after.w, after.h), std::pair(desktop.w, desktop.h));
-
     SDL_HideWindow(window.Handle());
     EXPECT_TRUE(window.Invisible());
 }
