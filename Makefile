@@ -9,6 +9,8 @@ FUZZ_RUNS  ?= 100000
 # When set, every fuzz target runs for this many seconds instead of FUZZ_RUNS inputs.
 FUZZ_SECONDS ?=
 ARGS       ?=
+# make check-fresh: the Debian release to prove (bookworm or trixie); empty for both.
+DEBIAN     ?=
 # make install: where the program goes (DESTDIR is honoured for staging).
 PREFIX     ?= /usr/local
 # make soak: simulated minutes, the fixed frame time (ms; 10 physics steps of 12 ms each), the
@@ -85,10 +87,12 @@ readme-picture: build
 test: build
 	cd $(BUILD) && $(XVFB) ctest --output-on-failure -j $(JOBS)
 
-# The two set-up commands proved on a fresh Debian 12: a minbase root (debootstrap, cached
-# outside the clone for a week), a clean clone of HEAD, `make test` inside as root.
+# The two set-up commands proved on a fresh Debian: a minbase root (debootstrap, cached outside
+# the clone for a week), a clean clone of HEAD, `make test` inside as root, then the .deb built
+# there installed, run and removed in a second fresh root. DEBIAN=bookworm (12) or trixie (13);
+# without it both, one after the other.
 check-fresh:
-	@./scripts/check-fresh.sh
+	@./scripts/check-fresh.sh $(DEBIAN)
 
 test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVORKATT_SANITIZE=ON >/dev/null
@@ -115,7 +119,7 @@ asan-run: deps
 # check, `make fuzz FUZZ_SECONDS=30` the short pass CI makes.
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORKATT_FUZZ=ON >/dev/null
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target vorkatt_fuzz_targets
 	@limit="$(if $(FUZZ_SECONDS),-max_total_time=$(FUZZ_SECONDS),-runs=$(FUZZ_RUNS))"; \
 	for target in $(FUZZ_BUILD)/fuzz/fuzz_*; do \
 	  name=$$(basename $$target); \

@@ -1,5 +1,5 @@
 #!/bin/bash
-# Run by make check-fresh as root inside a second fresh Debian 12 minbase root that has never
+# Run by make check-fresh as root inside a second fresh Debian minbase root that has never
 # seen the build: installs the Debian package with apt (its dependencies from the archive),
 # runs the installed program from another folder, checks the manual page, the menu entry and
 # the AppStream file, and removes the package again, leaving nothing of it behind.

@@ -1,26 +1,48 @@
 #!/bin/bash
 # make check-fresh: proves the README's two set-up commands on a machine that has nothing but
-# Debian 12. A minbase bookworm root (debootstrap, with only git and make added) is kept in a
-# cache folder outside the clone and made anew when older than a week; every run copies it, puts
-# a clean clone of this checkout's HEAD into the copy and runs `make test` there as root, with
-# proc, sys and dev bound in for Xvfb. Whatever the project needs must come from its own install
-# script: nothing of this machine's packages is visible inside. Then `make deb`, and the package
-# is installed with apt into a second fresh copy, run, checked and removed (scripts/check-deb.sh).
+# Debian: scripts/check-fresh.sh [RELEASE...], bookworm (12) and trixie (13), both one after the
+# other when none is named. For each release a minbase root (debootstrap, with only git and make
+# added) is kept in a cache folder outside the clone and made anew when older than a week; every
+# run copies it, puts a clean clone of this checkout's HEAD into the copy and runs `make test`
+# there as root, with proc, sys and dev bound in for Xvfb. Whatever the project needs must come
+# from its own install script: nothing of this machine's packages is visible inside. Then
+# `make deb`, and the package is installed with apt into a second fresh copy of the same
+# release's root, run, checked and removed (scripts/check-deb.sh).
 #
 # Environment: VORKATT_FRESH_CACHE (default /var/cache/vorkatt-fresh), VORKATT_FRESH_MIRROR
 # (default http://deb.debian.org/debian), VORKATT_FRESH_TARGET (the make target run inside,
 # default test).
 set -euo pipefail
 
+if [ $# -eq 0 ]; then
+    set -- bookworm trixie
+fi
+if [ $# -gt 1 ]; then
+    status=0
+    for release in "$@"; do
+        "$0" "$release" || status=1
+    done
+    exit $status
+fi
+release=$1
+case "$release" in
+    bookworm) debian="Debian 12" ;;
+    trixie) debian="Debian 13" ;;
+    *)
+        echo "check-fresh: unknown release '$release' (bookworm or trixie)" >&2
+        exit 2
+        ;;
+esac
+
 if [ "$(id -u)" -ne 0 ]; then
-    exec sudo --preserve-env=VORKATT_FRESH_CACHE,VORKATT_FRESH_MIRROR,VORKATT_FRESH_TARGET "$0" "$@"
+    exec sudo --preserve-env=VORKATT_FRESH_CACHE,VORKATT_FRESH_MIRROR,VORKATT_FRESH_TARGET "$0" "$release"
 fi
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 cache=${VORKATT_FRESH_CACHE:-/var/cache/vorkatt-fresh}
 mirror=${VORKATT_FRESH_MIRROR:-http://deb.debian.org/debian}
 target=${VORKATT_FRESH_TARGET:-test}
-base=$cache/bookworm-minbase
+base=$cache/$release-minbase
 max_age_days=7
 
 "$top/scripts/install-deps.sh" debootstrap
@@ -42,7 +64,7 @@ stage() { # stage NAME COMMAND...: runs the command and records how long it took
 }
 summary() {
     [ ${#stage_names[@]} -gt 0 ] || return 0
-    echo "== check-fresh: ${commit:-?} in a fresh Debian 12 minbase root"
+    echo "== check-fresh: ${commit:-?} in a fresh $debian ($release) minbase root"
     local i
     for i in "${!stage_names[@]}"; do
         printf '  %-40s %5d s\n' "${stage_names[$i]}" "${stage_seconds[$i]}"
@@ -83,7 +105,7 @@ for stale in "$cache"/run.*; do
     [ -e "$stale" ] && remove_run "$stale"
 done
 
-run=$(mktemp -d "$cache/run.XXXXXX")
+run=$(mktemp -d "$cache/run.$release.XXXXXX")
 on_exit() {
     local status=$?
     trap - EXIT INT TERM
@@ -97,16 +119,16 @@ trap 'exit 143' TERM
 
 make_base() {
     rm -rf --one-file-system "$base.new"
-    debootstrap --variant=minbase --include=git,make bookworm "$base.new" "$mirror" >"$cache/debootstrap.log" 2>&1 ||
-        { tail -n 20 "$cache/debootstrap.log" >&2; return 1; }
+    debootstrap --variant=minbase --include=git,make "$release" "$base.new" "$mirror" >"$cache/$release-debootstrap.log" 2>&1 ||
+        { tail -n 20 "$cache/$release-debootstrap.log" >&2; return 1; }
     rm -rf --one-file-system "$base"
     mv "$base.new" "$base"
     touch "$stamp"
 }
 # The stamp's time is when the root was made (its files carry their packages' dates).
-stamp=$cache/bookworm-minbase.made
+stamp=$cache/$release-minbase.made
 if [ ! -f "$stamp" ] || [ ! -d "$base" ] || [ -n "$(find "$stamp" -mtime +$max_age_days)" ]; then
-    stage "debootstrap a minbase Debian 12 root" make_base
+    stage "debootstrap a minbase $debian root" make_base
 else
     echo "== check-fresh: the minbase root made $(date -r "$stamp" '+%F %R') (made anew after $max_age_days days)"
 fi
@@ -124,8 +146,8 @@ prepare_root() {
     mount -t sysfs sysfs "$1/sys"
     mount --rbind /dev "$1/dev"
     mount --make-rslave "$1/dev"
-    mkdir -p "$cache/apt-archives/partial"
-    mount --bind "$cache/apt-archives" "$1/var/cache/apt/archives"
+    mkdir -p "$cache/$release-apt-archives/partial"
+    mount --bind "$cache/$release-apt-archives" "$1/var/cache/apt/archives"
 }
 as_root_of() { # as_root_of ROOT COMMAND: a fresh machine's root user runs the command there
     local into=$1
