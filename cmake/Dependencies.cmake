@@ -5,6 +5,15 @@ set(OpenGL_GL_PREFERENCE LEGACY) # fixed-function GL through libGL, as the rende
 find_package(OpenGL REQUIRED)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
+# The physics layer's solver overrides hooks of Bullet's sequential impulse solver and reads
+# and writes its internal row pools: it is written against one Bullet release, and another
+# may lay those out differently without a compile error.
+set(VORKATT_BULLET_VERSIONS 3.24)
+if(NOT BULLET_VERSION IN_LIST VORKATT_BULLET_VERSIONS)
+    message(FATAL_ERROR "Bullet ${BULLET_VERSION} found (pkg-config bullet, ${BULLET_PREFIX}): "
+                        "the physics layer is written against Bullet ${VORKATT_BULLET_VERSIONS} only "
+                        "(Debian 12 and 13: libbullet-dev)")
+endif()
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
