@@ -1,5 +1,6 @@
-// User joints: rows emitted by a submit callback once per step and solved by Bullet's solver
-// together with the contacts; stiffness, user data and destructor callbacks.
+// User joints: rows emitted by a submit callback once per step, decoupled, and handed to the
+// layer's solver (PhysicsSolver.h) together with the contacts; stiffness, user data and
+// destructor callbacks.
 #include "platform/physics/PhysicsObjects.h"
 
 #include <algorithm>
@@ -7,14 +8,7 @@
 
 namespace {
 
-// Maximum error reduction per step, and how much of it a stiffness of 0 still keeps.
-constexpr btScalar MaxRowErrorReduction = 0.8f;
-constexpr btScalar MinStiffnessShare = 0.1f;
 constexpr int MaxUserJointRows = 6;
-// The most an angular row turns the bodies toward each other in one step (radians): a far target
-// is approached at up to this per step, so that an angle followed step by step (in (-pi, pi]
-// per step) never jumps a turn.
-constexpr btScalar MaxAngularCorrection = 0.5f;
 
 btScalar ClampStiffness(btScalar stiffness) {
     return std::clamp(stiffness, btScalar(0), btScalar(1));
@@ -81,6 +75,7 @@ void TPhysicsJoint::DecoupleRows() {
     const btRigidBody& a = getRigidBodyA();
     const btRigidBody& b = getRigidBodyB();
     const btScalar fps = btScalar(1) / std::max(World->Dynamics->getSolverInfo().m_timeStep, btScalar(1e-6));
+    const TSolverSettings& settings = World->SolverSettings;
     auto inverseMassTimes = [&](const TJointRow& row) {
         TJointRow result = row;
         result.Linear0 = row.Linear0 * a.getInvMass();
@@ -106,10 +101,12 @@ void TPhysicsJoint::DecoupleRows() {
         // The target velocity of the row: the share of its error removed in this step.
         TJointRow solved = row;
         const btScalar stiffness = ClampStiffness(row.Stiffness * Stiffness);
-        btScalar correction =
-            MaxRowErrorReduction * (MinStiffnessShare + (1 - MinStiffnessShare) * stiffness) * row.Error;
+        btScalar correction = settings.JointErrorReduction *
+                              (settings.MinStiffnessShare + (1 - settings.MinStiffnessShare) * stiffness) *
+                              row.Error;
         if (row.Angular)
-            correction = std::clamp(correction, -MaxAngularCorrection, MaxAngularCorrection);
+            correction =
+                std::clamp(correction, -settings.MaxAngularCorrection, settings.MaxAngularCorrection);
         // A linear row's error is removed by moving the bodies (see TPhysicsSolver): a velocity
         // target would leave its correction behind as motion, which the contacts of a resting
         // body then carry on as creep. An angular row keeps the velocity target its drive needs.
@@ -146,138 +143,6 @@ void TPhysicsJoint::getInfo2(btConstraintInfo2* info) {
         // The solver makes J v equal to this.
         info->m_constraintError[s] = row.Error;
     }
-}
-
-// ---- Warm starting ----
-
-namespace {
-
-// The solver rows of each joint lie together, in the order of the constraints, as many as
-// getInfo1 asked for (SolvedRows).
-template <typename TVisit> void ForEachJointRows(btConstraintArray& pool, TVisit visit) {
-    for (int first = 0; first < pool.size();) {
-        auto* joint =
-            static_cast<TPhysicsJoint*>(static_cast<btTypedConstraint*>(pool[first].m_originalContactPoint));
-        const int rows = std::max(int(joint->SolvedRows.size()), 1);
-        visit(*joint, &pool[first], std::min(rows, pool.size() - first));
-        first += rows;
-    }
-}
-
-} // namespace
-
-void TPhysicsSolver::convertJoints(btTypedConstraint** constraints, int numConstraints,
-                                   const btContactSolverInfo& infoGlobal) {
-    btSequentialImpulseConstraintSolver::convertJoints(constraints, numConstraints, infoGlobal);
-    if (!(infoGlobal.m_solverMode & SOLVER_USE_WARMSTARTING))
-        return;
-    ForEachJointRows(m_tmpSolverNonContactConstraintPool,
-                     [&](TPhysicsJoint& joint, btSolverConstraint* rows, int count) {
-                         if (joint.WarmStep + 1 != Owner->StepCount || !(joint.WarmTimeStep > 0))
-                             return;
-                         // Steady loads need impulses in proportion to the step.
-                         const btScalar scale = infoGlobal.m_timeStep / joint.WarmTimeStep;
-                         for (int i = 0; i < count; ++i) {
-                             btSolverConstraint& row = rows[i];
-                             btSolverBody& a = m_tmpSolverBodyPool[row.m_solverBodyIdA];
-                             btSolverBody& b = m_tmpSolverBodyPool[row.m_solverBodyIdB];
-                             // The rows are orthonormal in the metric of the inverse masses
-                             // (DecoupleRows), so J M^-1 of the last impulse is its share on
-                             // this row.
-                             const btScalar share =
-                                 (row.m_contactNormal1 * a.internalGetInvMass()).dot(joint.WarmLinear0) +
-                                 row.m_angularComponentA.dot(joint.WarmAngular0) +
-                                 (row.m_contactNormal2 * b.internalGetInvMass()).dot(joint.WarmLinear1) +
-                                 row.m_angularComponentB.dot(joint.WarmAngular1);
-                             row.m_appliedImpulse = share * row.m_jacDiagABInv * scale;
-                             a.internalApplyImpulse(row.m_contactNormal1 * a.internalGetInvMass(),
-                                                    row.m_angularComponentA, row.m_appliedImpulse);
-                             b.internalApplyImpulse(row.m_contactNormal2 * b.internalGetInvMass(),
-                                                    row.m_angularComponentB, row.m_appliedImpulse);
-                         }
-                     });
-}
-
-void TPhysicsSolver::solveGroupCacheFriendlySplitImpulseIterations(btCollisionObject**, int,
-                                                                   btPersistentManifold**, int,
-                                                                   btTypedConstraint**, int,
-                                                                   const btContactSolverInfo& infoGlobal,
-                                                                   btIDebugDraw*) {
-    SolveContactPushes(infoGlobal);
-    // The joints' position errors: pseudo-velocities of their own, so that they move the bodies
-    // fully (Bullet scales the turn of its contacts' split impulses down) and leave no velocity.
-    JointPush.assign(size_t(m_tmpSolverBodyPool.size()), TPseudoVelocity{});
-    bool any = false;
-    ForEachJointRows(
-        m_tmpSolverNonContactConstraintPool, [&](TPhysicsJoint& joint, btSolverConstraint* rows, int count) {
-            for (int i = 0; i < count; ++i) {
-                rows[i].m_rhsPenetration = joint.SolvedRows[size_t(i)].PositionError * rows[i].m_jacDiagABInv;
-                any = any || rows[i].m_rhsPenetration != 0;
-            }
-        });
-    if (!any)
-        return;
-    for (int iteration = 0; iteration < infoGlobal.m_numIterations; ++iteration) {
-        btScalar residual = 0;
-        for (int j = 0; j < m_tmpSolverNonContactConstraintPool.size(); ++j) {
-            const btSolverConstraint& row = m_tmpSolverNonContactConstraintPool[j];
-            if (row.m_rhsPenetration == 0)
-                continue;
-            TPseudoVelocity& a = JointPush[size_t(row.m_solverBodyIdA)];
-            TPseudoVelocity& b = JointPush[size_t(row.m_solverBodyIdB)];
-            const btScalar velocity = row.m_contactNormal1.dot(a.Push) +
-                                      row.m_relpos1CrossNormal.dot(a.Turn) +
-                                      row.m_contactNormal2.dot(b.Push) + row.m_relpos2CrossNormal.dot(b.Turn);
-            const btScalar delta = row.m_rhsPenetration - velocity * row.m_jacDiagABInv;
-            const btSolverBody& bodyA = m_tmpSolverBodyPool[row.m_solverBodyIdA];
-            const btSolverBody& bodyB = m_tmpSolverBodyPool[row.m_solverBodyIdB];
-            a.Push += row.m_contactNormal1 * bodyA.m_invMass * delta;
-            a.Turn += row.m_angularComponentA * delta;
-            b.Push += row.m_contactNormal2 * bodyB.m_invMass * delta;
-            b.Turn += row.m_angularComponentB * delta;
-            if (row.m_jacDiagABInv != 0)
-                residual += (delta / row.m_jacDiagABInv) * (delta / row.m_jacDiagABInv);
-        }
-        // Each joint's rows are decoupled, so this converges within a few sweeps; only joints
-        // that share a body need more than one.
-        if (residual <= infoGlobal.m_leastSquaresResidualThreshold)
-            break;
-    }
-}
-
-btScalar TPhysicsSolver::solveGroupCacheFriendlyFinish(btCollisionObject** bodies, int numBodies,
-                                                       const btContactSolverInfo& infoGlobal) {
-    ForEachJointRows(m_tmpSolverNonContactConstraintPool,
-                     [&](TPhysicsJoint& joint, btSolverConstraint* rows, int count) {
-                         joint.WarmLinear0.setZero();
-                         joint.WarmAngular0.setZero();
-                         joint.WarmLinear1.setZero();
-                         joint.WarmAngular1.setZero();
-                         for (int i = 0; i < count; ++i) {
-                             const btSolverConstraint& row = rows[i];
-                             joint.WarmLinear0 += row.m_contactNormal1 * row.m_appliedImpulse;
-                             joint.WarmAngular0 += row.m_relpos1CrossNormal * row.m_appliedImpulse;
-                             joint.WarmLinear1 += row.m_contactNormal2 * row.m_appliedImpulse;
-                             joint.WarmAngular1 += row.m_relpos2CrossNormal * row.m_appliedImpulse;
-                         }
-                         joint.WarmStep = Owner->StepCount;
-                         joint.WarmTimeStep = infoGlobal.m_timeStep;
-                     });
-    std::vector<std::pair<btRigidBody*, TPseudoVelocity>> moves;
-    for (size_t i = 0; i < JointPush.size() && i < size_t(m_tmpSolverBodyPool.size()); ++i)
-        if (m_tmpSolverBodyPool[int(i)].m_originalBody != nullptr &&
-            (!JointPush[i].Push.isZero() || !JointPush[i].Turn.isZero()))
-            moves.push_back({m_tmpSolverBodyPool[int(i)].m_originalBody, JointPush[i]});
-    JointPush.clear();
-    const btScalar result =
-        btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyFinish(bodies, numBodies, infoGlobal);
-    for (const auto& [body, move] : moves) {
-        btTransform moved;
-        btTransformUtil::integrateTransform(body->getWorldTransform(), move.Push, move.Turn,
-                                            infoGlobal.m_timeStep, moved);
-        body->setWorldTransform(moved);
-    }
-    return result;
 }
 
 void TPhysicsWorld::SubmitJoints(btScalar dt) {

@@ -160,7 +160,7 @@ TPhysicsWorld::TPhysicsWorld() {
     Broadphase = std::make_unique<btDbvtBroadphase>();
     Filter = std::make_unique<TPairFilter>(this);
     Broadphase->getOverlappingPairCache()->setOverlapFilterCallback(Filter.get());
-    Solver = std::make_unique<TPhysicsSolver>(this);
+    Solver = std::make_unique<TPhysicsSolver>(this, SolverSettings);
     Dynamics = std::make_unique<TBulletWorld>(this, Dispatcher.get(), Broadphase.get(), Solver.get(),
                                               Configuration.get());
     Dynamics->setGravity(btVector3(0, 0, 0)); // every force comes from the force callbacks
@@ -170,27 +170,12 @@ TPhysicsWorld::TPhysicsWorld() {
     Dynamics->setForceUpdateAllAabbs(false);
 
     btContactSolverInfo& solver = Dynamics->getSolverInfo();
-    // 120 iterations with friction solved right after each contact keep joints tightest; the
-    // friction directions are ours (set per point every step, see ProcessContacts). Bodies whose
-    // centre of mass lies far from their contacts (the tank's tracks turn about the hull's
-    // origin, ten units to their side) converge slowly: a hull on two hinged tracks held on a
-    // 15 degree slope by the holding brake crept 0.03 units/s with 30 iterations, 0.008 with 60
-    // and 0.0002 with 120, at 0.14 ms per step for the whole tank. The iterations stop earlier
-    // once they no longer change the velocities (ConvergedResidual). Since contacts on a track
-    // move the whole tank at once (ArticulatedContacts.cpp), and the iterations end once the
-    // velocities the rows see repeat, a step of the demo's drive needs 26 iterations on average
-    // instead of 88; the 33 of 599 steps that still reach the cap are those where the friction
-    // limits keep moving with the normal impulses (saturated friction) or alternate.
-    solver.m_numIterations = ExactSolverIterations;
+    // Friction solved right after each contact keeps joints tightest; the friction directions
+    // are ours (set per point every step, see ProcessContacts). The iteration cap, convergence
+    // threshold and warm-starting share come from SolverSettings at every step.
     solver.m_solverMode = SOLVER_USE_WARMSTARTING | SOLVER_SIMD | SOLVER_USE_2_FRICTION_DIRECTIONS |
                           SOLVER_ENABLE_FRICTION_DIRECTION_CACHING |
                           SOLVER_INTERLEAVE_CONTACT_AND_FRICTION_CONSTRAINTS;
-    // Every contact and joint starts from the whole of its impulse of the step before (Bullet's
-    // default keeps 85 %): a tank at rest or driving steadily needs nearly the same impulses
-    // each step. With the whole impulse the first iteration's residual for a tank resting on
-    // 40 points fell from 19 to 0.6 (units/s)^2.
-    solver.m_warmstartingFactor = 1;
-    solver.m_leastSquaresResidualThreshold = ConvergedResidual;
     solver.m_splitImpulse = 1;
     solver.m_restitutionVelocityThreshold = RestitutionThreshold;
 
@@ -338,6 +323,12 @@ void TPhysicsWorld::Step(btScalar dt) {
     Phase = TWorldPhase::Simulating;
     if (RefilterPending)
         Refilter();
+    btContactSolverInfo& solver = Dynamics->getSolverInfo();
+    solver.m_numIterations = SolverModel == 0   ? SolverSettings.MaxIterations
+                             : SolverModel == 1 ? 15
+                                                : std::min(SolverModel, 200);
+    solver.m_leastSquaresResidualThreshold = SolverSettings.ConvergedResidual;
+    solver.m_warmstartingFactor = SolverSettings.WarmStartingFactor;
     Dynamics->stepSimulation(dt, 0, dt);
 
     // No non-finite number may spread: a body that got one goes back to where it was and is
@@ -452,9 +443,7 @@ void NewtonSetSolverModel(const NewtonWorld* handle, int model) {
         PhysicsError("NewtonSetSolverModel", "model " + std::to_string(model) + " is negative; ignored");
         return;
     }
-    world->Dynamics->getSolverInfo().m_numIterations = model == 0   ? ExactSolverIterations
-                                                       : model == 1 ? 15
-                                                                    : std::min(model, 200);
+    world->SolverModel = model; // applied at every step
 }
 
 void NewtonSetFrictionModel(const NewtonWorld* handle, int model) {

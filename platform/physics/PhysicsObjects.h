@@ -6,6 +6,7 @@
 #include "platform/physics/HullGeometry.h"
 #include "platform/physics/Newton.h"
 #include "platform/physics/PhysicsDiagnostics.h"
+#include "platform/physics/PhysicsSolver.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -28,11 +29,6 @@ constexpr btScalar TangentDirectionEpsilon =
 constexpr btScalar RestitutionThreshold = 2.5f; // impact speed below which contacts do not bounce
 constexpr btScalar DefaultDamping = 0.1f;       // linear and angular, fraction of velocity lost per second
 constexpr int MaxMaterialGroups = 256;
-constexpr int ExactSolverIterations = 120; // solver model 0, at most
-// The solver stops early once an iteration changes no row's velocity by more than the root of
-// this ((units/s)^2): for contacts, the velocity each row sees before its update against the
-// iteration before; for other rows, their own update's change.
-constexpr btScalar ConvergedResidual = 1e-8f;
 constexpr int MaxSubsteps = 8;
 
 // ---- Collisions ----
@@ -49,9 +45,9 @@ struct TTreeGeometry {
     std::vector<int> CornerIndices; // 0, 1, 2, ...: every triangle has corners of its own
     std::unique_ptr<btTriangleIndexVertexArray> Mesh;
     std::unique_ptr<btOptimizedBvh> Search; // the shape's search tree over Mesh; the shape does not own it
-    std::vector<int> FaceFirstTriangle; // per face; the face's triangles run to the next face's first
-    std::vector<int> FaceAttribute;     // per face
-    std::vector<int> TriangleFace;      // per triangle
+    std::vector<int> FaceFirstTriangle;     // per face; the face's triangles run to the next face's first
+    std::vector<int> FaceAttribute;         // per face
+    std::vector<int> TriangleFace;          // per triangle
     int SkippedFaces = 0;
     bool Building = false;
     btVector3 BoxMin{0, 0, 0}, BoxMax{0, 0, 0};
@@ -251,112 +247,6 @@ private:
     TPhysicsWorld* Owner;
 };
 
-// Bullet's sequential impulse solver with the user joints' rows warm-started from the previous
-// step's impulses. Started from zero, the joints of a resting chain of bodies never converge
-// within the iterations: their velocity error, and the error correction that follows it, leaks
-// into the contacts as a steady creep. Contacts on bodies linked by joints act on the whole
-// linked group at once (ArticulatedContacts.cpp); its iteration is Bullet's with that response.
-// The layer never asks Bullet to randomise the order of the rows.
-class TPhysicsSolver final : public btSequentialImpulseConstraintSolver {
-public:
-    explicit TPhysicsSolver(TPhysicsWorld* owner);
-    ~TPhysicsSolver() override;
-
-protected:
-    btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies,
-                                          btPersistentManifold** manifoldPtr, int numManifolds,
-                                          btTypedConstraint** constraints, int numConstraints,
-                                          const btContactSolverInfo& infoGlobal,
-                                          btIDebugDraw* debugDrawer) override;
-    void convertJoints(btTypedConstraint** constraints, int numConstraints,
-                       const btContactSolverInfo& infoGlobal) override;
-    btScalar solveGroupCacheFriendlyFinish(btCollisionObject** bodies, int numBodies,
-                                           const btContactSolverInfo& infoGlobal) override;
-    void solveGroupCacheFriendlySplitImpulseIterations(btCollisionObject** bodies, int numBodies,
-                                                       btPersistentManifold** manifoldPtr, int numManifolds,
-                                                       btTypedConstraint** constraints, int numConstraints,
-                                                       const btContactSolverInfo& infoGlobal,
-                                                       btIDebugDraw* debugDrawer) override;
-    btScalar solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies,
-                                  btPersistentManifold** manifoldPtr, int numManifolds,
-                                  btTypedConstraint** constraints, int numConstraints,
-                                  const btContactSolverInfo& infoGlobal, btIDebugDraw* debugDrawer) override;
-
-private:
-    struct TPseudoVelocity {
-        btVector3 Push{0, 0, 0}, Turn{0, 0, 0};
-    };
-    // The velocity change of one body of a group per unit force and torque on another (a 6 x 6
-    // block of W, see ArticulatedContacts.cpp).
-    struct TMobilityBlock {
-        btMatrix3x3 LinearFromForce, LinearFromTorque, AngularFromForce, AngularFromTorque;
-    };
-    // Bodies linked by joints, and their mobility under the joints.
-    struct TGroup {
-        std::vector<int> Bodies;            // solver bodies
-        std::vector<int> Rows;              // the joint rows on them, in Bullet's pool
-        std::vector<char> Touched;          // by body of the group: a contact acts on it
-        std::vector<TMobilityBlock> Blocks; // [k * n + s]: on body k per impulse on body s
-        bool DependentRows = false;         // some joint rows repeat others (left out of W)
-    };
-    // The velocity change of one solver body per unit impulse of a row.
-    struct TBodyResponse {
-        int Body;
-        btVector3 Linear, Angular;
-    };
-    // A row's entries in Responses; none for a row on no linked body (Bullet's own response).
-    struct TRowResponse {
-        int First = 0;
-        int Count = 0;
-        // Body B of the row moves under impulses; when not (the terrain), its velocity changes
-        // stay zero and the row's velocity leaves them out.
-        bool MobileB = false;
-    };
-    struct TScratch; // working memory of BuildArticulatedResponses, kept between steps
-    bool IsMobile(int solverBody) const;
-    void BuildArticulatedResponses(const btContactSolverInfo& infoGlobal);
-    void FindFrictionlessLoads(const btContactSolverInfo& infoGlobal);
-    btScalar FrictionLoad(int contact) const;
-    void SumPairTotals();
-    void UpdatePairTotal(int contact, btScalar oldImpulse);
-
-    void BuildMobility(TGroup& group);
-    TRowResponse MakeResponse(btSolverConstraint& row);
-    template <bool Push> void ApplyResponse(const TRowResponse& response, btScalar impulse);
-    // The row's velocity before its update goes to velocityOut.
-    template <bool Push>
-    btScalar SolveArticulatedRow(btSolverConstraint& row, const TRowResponse& response,
-                                 btScalar* velocityOut = nullptr);
-    btScalar SolveContactRow(btSolverConstraint& row, const TRowResponse& response, bool lowerLimitOnly,
-                             btScalar& velocity);
-    void SolveContactPushes(const btContactSolverInfo& infoGlobal);
-    btScalar SolveFrictionRow(btSolverConstraint& row, const TRowResponse& response, btScalar load,
-                              btScalar& velocity);
-    btScalar TakeBackFriction(btSolverConstraint& row, const TRowResponse& response);
-
-    TPhysicsWorld* Owner;
-    std::vector<TPseudoVelocity> JointPush; // by solver body, while one group is solved
-    std::vector<TGroup> Groups;
-    std::vector<int> BodyGroup;  // by solver body: its group, or -1
-    std::vector<int> LocalIndex; // by solver body: its place in its group
-    std::vector<TBodyResponse> Responses;
-    std::vector<TRowResponse> ContactResponses, FrictionResponses; // by row of Bullet's pools
-    // By contact row: its pair of bodies, or -1 (see FindFrictionlessLoads); empty when no
-    // contact acts on a linked body. By pair: its two solver bodies (the lower id first) and the
-    // most normal impulse its contacts' friction limits are taken from in all.
-    std::vector<int> ContactPair;
-    std::vector<std::pair<int, int>> PairBodies;
-    std::vector<btScalar> PairLoads;
-    std::vector<btScalar> PairTotals; // by pair: its contacts' normal impulses now, in all
-    // By contact row, then by friction row: the velocity the row saw before its last update.
-    std::vector<btScalar> SeenVelocities;
-    // Joint rows of groups (by row of Bullet's pool, and in solving order): solved to
-    // convergence before the contacts, then left alone.
-    std::vector<char> JointRowSettles;
-    std::vector<int> SettledJointRows;
-    std::unique_ptr<TScratch> Scratch;
-};
-
 // Decides which pairs of bodies may touch: material pairs, joints, static pairs.
 struct TPairFilter final : btOverlapFilterCallback {
     explicit TPairFilter(TPhysicsWorld* owner) : Owner(owner) {}
@@ -373,6 +263,8 @@ struct TPhysicsWorld {
     std::unique_ptr<btDefaultCollisionConfiguration> Configuration;
     std::unique_ptr<btCollisionDispatcher> Dispatcher;
     std::unique_ptr<btDbvtBroadphase> Broadphase;
+    TSolverSettings SolverSettings; // read at every step
+    int SolverModel = 0;            // NewtonSetSolverModel: 0 SolverSettings.MaxIterations, 1 15, n n
     std::unique_ptr<TPhysicsSolver> Solver;
     std::unique_ptr<TBulletWorld> Dynamics;
     std::unique_ptr<TPairFilter> Filter;

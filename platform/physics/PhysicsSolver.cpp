@@ -1,7 +1,7 @@
-// Contacts on bodies linked by user joints, solved with the response of the whole linked group:
-// a contact on a tank's track moves the hull, the other track and the turret as the joints
-// require at once, instead of moving the track alone and waiting for the joint rows to pass the
-// change on over many iterations.
+// The layer's solver (PhysicsSolver.h). Contacts on bodies linked by user joints are solved
+// with the response of the whole linked group: a contact on a tank's track moves the hull, the
+// other track and the turret as the joints require at once, instead of moving the track alone
+// and waiting for the joint rows to pass the change on over many iterations.
 //
 // For a group of bodies linked by joints, with J the joints' rows (all equalities) and M^-1 the
 // bodies' inverse masses, an impulse f changes the velocities by W f with
@@ -14,10 +14,13 @@
 // a single body on its contacts. As no contact moves a joint row, the joint rows are solved to
 // convergence once, before the contacts, and then left out of the iterations.
 //
-// Measured on the demo's drive (600 steps of 12 ms, the program with Mesa's no-op driver): 26
-// iterations per step on average instead of 88 (33 of 599 steps at the cap of 120), a step's
-// median 0.094 to 0.096 ms and 95th percentile 0.16 in three runs; joint rows settle within 2
-// to 4 sweeps.
+// The user joints' rows are warm-started from the joint's whole impulse of the step before, and
+// their position errors are removed by moving the bodies (pseudo-velocities), not by velocity
+// targets. Started from zero, the joints of a resting chain of bodies never converge within the
+// iterations, and a velocity target leaves its correction behind as motion; either leaks into
+// the contacts as a steady creep. The layer never asks Bullet to randomise the order of rows.
+#include "platform/physics/PhysicsSolver.h"
+
 #include "platform/physics/PhysicsObjects.h"
 
 #include <algorithm>
@@ -26,29 +29,24 @@
 
 namespace {
 
-// Groups larger than this keep the plain response (W is 6n x 6n, built per step).
-constexpr int MaxArticulatedBodies = 16;
-// Joint rows of one group; a group with more keeps the plain response.
-constexpr int MaxArticulatedRows = 96;
-// A joint row whose pivot in the Cholesky factor falls below this share of its own diagonal
-// repeats rows before it (two joints holding the same degree of freedom): it is left out of W.
-// Such a group's joint rows are solved in every iteration, as contacts may still move them.
-constexpr double DependentRowShare = 1e-6;
-// How far friction may raise the normal impulse its limit is taken from, against the normal
-// impulse without friction (FindFrictionlessLoads), for all the contacts of a pair of bodies
-// together: a track whose friction presses it into the ground keeps up to twice its load's
-// grip, as a track driving up a step needs, while the jam on the hills put 1,000 to 3,300 on
-// single points that carried a share of the tank's weight over a step (about 70 in all). At 1
-// the friction of a welded pair landing on a corner fell short of a single body's (0.069 units
-// apart at most, against 0.019 at 2).
-constexpr btScalar FrictionLoadShare = 2;
-
 int FindRoot(std::vector<int>& parent, int i) {
     while (parent[size_t(i)] != i) {
         parent[size_t(i)] = parent[size_t(parent[size_t(i)])];
         i = parent[size_t(i)];
     }
     return i;
+}
+
+// The solver rows of each joint lie together, in the order of the constraints, as many as
+// getInfo1 asked for (SolvedRows).
+template <typename TVisit> void ForEachJointRows(btConstraintArray& pool, TVisit visit) {
+    for (int first = 0; first < pool.size();) {
+        auto* joint =
+            static_cast<TPhysicsJoint*>(static_cast<btTypedConstraint*>(pool[first].m_originalContactPoint));
+        const int rows = std::max(int(joint->SolvedRows.size()), 1);
+        visit(*joint, &pool[first], std::min(rows, pool.size() - first));
+        first += rows;
+    }
 }
 
 } // namespace
@@ -67,7 +65,8 @@ struct TPhysicsSolver::TScratch {
     std::vector<double> Factor, Z;
 };
 
-TPhysicsSolver::TPhysicsSolver(TPhysicsWorld* owner) : Owner(owner), Scratch(std::make_unique<TScratch>()) {}
+TPhysicsSolver::TPhysicsSolver(TPhysicsWorld* owner, const TSolverSettings& settings)
+    : Owner(owner), Settings(settings), Scratch(std::make_unique<TScratch>()) {}
 
 TPhysicsSolver::~TPhysicsSolver() = default;
 
@@ -76,11 +75,28 @@ bool TPhysicsSolver::IsMobile(int solverBody) const {
     return body.m_originalBody != nullptr && body.m_originalBody->getInvMass() > 0;
 }
 
+const TPhysicsSolver::TMobilityBlock* TPhysicsSolver::Mobility(const btCollisionObject* on,
+                                                               const btCollisionObject* by) const {
+    for (const TGroup& group : Groups) {
+        if (group.Bodies.empty())
+            continue;
+        const auto k = std::find(group.Originals.begin(), group.Originals.end(), on);
+        const auto s = std::find(group.Originals.begin(), group.Originals.end(), by);
+        if (k == group.Originals.end() || s == group.Originals.end() ||
+            !group.Touched[size_t(s - group.Originals.begin())])
+            continue;
+        return &group.Blocks[size_t(k - group.Originals.begin()) * group.Bodies.size() +
+                             size_t(s - group.Originals.begin())];
+    }
+    return nullptr;
+}
+
 btScalar TPhysicsSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies,
                                                       btPersistentManifold** manifoldPtr, int numManifolds,
                                                       btTypedConstraint** constraints, int numConstraints,
                                                       const btContactSolverInfo& infoGlobal,
                                                       btIDebugDraw* debugDrawer) {
+    Report = TStepReport{};
     const btScalar result = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(
         bodies, numBodies, manifoldPtr, numManifolds, constraints, numConstraints, infoGlobal, debugDrawer);
     BuildArticulatedResponses(infoGlobal);
@@ -98,7 +114,8 @@ void TPhysicsSolver::BuildArticulatedResponses(const btContactSolverInfo& infoGl
     Groups.clear();
     JointRowSettles.assign(size_t(m_tmpSolverNonContactConstraintPool.size()), 0);
     SettledJointRows.clear();
-    if (m_tmpSolverNonContactConstraintPool.size() == 0 || m_tmpSolverContactConstraintPool.size() == 0)
+    if (m_tmpSolverNonContactConstraintPool.size() == 0 || m_tmpSolverContactConstraintPool.size() == 0 ||
+        Settings.StockContacts)
         return;
 
     // Groups: the mobile bodies linked by joint rows.
@@ -132,6 +149,7 @@ void TPhysicsSolver::BuildArticulatedResponses(const btContactSolverInfo& infoGl
         BodyGroup[size_t(i)] = groupOfRoot[size_t(root)];
         LocalIndex[size_t(i)] = int(group.Bodies.size());
         group.Bodies.push_back(i);
+        group.Originals.push_back(m_tmpSolverBodyPool[i].m_originalBody);
     }
     for (int j = 0; j < m_tmpSolverNonContactConstraintPool.size(); ++j) {
         const btSolverConstraint& row = m_tmpSolverNonContactConstraintPool[j];
@@ -155,14 +173,19 @@ void TPhysicsSolver::BuildArticulatedResponses(const btContactSolverInfo& infoGl
     }
     bool any = false;
     for (TGroup& group : Groups) {
-        if (group.Touched.empty() || int(group.Bodies.size()) > MaxArticulatedBodies ||
-            int(group.Rows.size()) > MaxArticulatedRows) {
+        if (group.Touched.empty() || int(group.Bodies.size()) > Settings.MaxArticulatedBodies ||
+            int(group.Rows.size()) > Settings.MaxArticulatedRows) {
             for (int body : group.Bodies)
                 BodyGroup[size_t(body)] = -1; // plain rows
+            if (!group.Touched.empty())
+                ++Report.PlainGroups;
             group.Bodies.clear();
             continue;
         }
         BuildMobility(group);
+        ++Report.ArticulatedGroups;
+        if (group.DependentRows)
+            ++Report.DependentRowGroups;
         any = true;
     }
     if (!any)
@@ -234,7 +257,7 @@ void TPhysicsSolver::FindFrictionlessLoads(const btContactSolverInfo& infoGlobal
     // with friction impulses of 4,000 to 10,000 in opposite directions on the two tracks, which
     // threw the tank up (vertical speed 2.6 -> 16.7 units/s in one step), turned it and
     // slammed the hinges into their stops. The bound: while the contacts of a pair of bodies
-    // take more normal impulse in all than FrictionLoadShare times what they take with the
+    // take more normal impulse in all than Settings.FrictionLoadShare times what they take with the
     // group's contacts solved to convergence without friction, their friction limits shrink in
     // that proportion.
     //
@@ -283,7 +306,8 @@ void TPhysicsSolver::FindFrictionlessLoads(const btContactSolverInfo& infoGlobal
             PairLoads.push_back(0);
         }
         ContactPair[size_t(c)] = pair;
-        PairLoads[size_t(pair)] += FrictionLoadShare * std::max(btScalar(row.m_appliedImpulse), btScalar(0));
+        PairLoads[size_t(pair)] +=
+            Settings.FrictionLoadShare * std::max(btScalar(row.m_appliedImpulse), btScalar(0));
     }
     SumPairTotals();
 }
@@ -367,7 +391,7 @@ void TPhysicsSolver::BuildMobility(TGroup& group) {
         double a = diagonal;
         for (int k = 0; k < i; ++k)
             a -= li[k] * li[k];
-        if (a > DependentRowShare * diagonal) {
+        if (a > Settings.DependentRowShare * diagonal) {
             li[i] = std::sqrt(a);
         } else {
             std::fill(li, li + i + 1, 0.0);
@@ -603,9 +627,16 @@ void TPhysicsSolver::SolveContactPushes(const btContactSolverInfo& infoGlobal) {
     }
 }
 
-btScalar TPhysicsSolver::solveSingleIteration(int iteration, btCollisionObject**, int, btPersistentManifold**,
-                                              int, btTypedConstraint**, int,
-                                              const btContactSolverInfo& infoGlobal, btIDebugDraw*) {
+btScalar TPhysicsSolver::solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies,
+                                              btPersistentManifold** manifoldPtr, int numManifolds,
+                                              btTypedConstraint** constraints, int numConstraints,
+                                              const btContactSolverInfo& infoGlobal,
+                                              btIDebugDraw* debugDrawer) {
+    Report.Iterations = iteration + 1;
+    if (Settings.StockContacts)
+        return btSequentialImpulseConstraintSolver::solveSingleIteration(
+            iteration, bodies, numBodies, manifoldPtr, numManifolds, constraints, numConstraints, infoGlobal,
+            debugDrawer);
     // Bullet's iteration (joint rows, then each contact with its friction right after it, or
     // all contacts and then all friction), with the group's response for rows on linked bodies.
     // The joints are all TPhysicsJoint, which have no old-style solve of their own.
@@ -648,10 +679,8 @@ btScalar TPhysicsSolver::solveSingleIteration(int iteration, btCollisionObject**
     // cannot meet together (the driven tangents of points on differently tilted terrain faces
     // under one track, all moved by the track's few degrees of freedom): they trade impulse in a
     // cycle, each row's update changing its velocity by the same 1e-4 to 1e-2 units/s in every
-    // iteration while the velocities repeat from one iteration to the next. On the demo's drive
-    // (599 steps) this measure cut the steps that run to the cap of 120 iterations from 99 to 36,
-    // and the iterations per step from 36.9 to 28.2 on average. Bullet's measure decides only the
-    // first iteration, which has no iteration before it.
+    // iteration while the velocities repeat from one iteration to the next. Bullet's measure
+    // decides only the first iteration, which has no iteration before it.
     const int frictionCount = m_tmpSolverContactFrictionConstraintPool.size();
     if (iteration == 0)
         SeenVelocities.assign(size_t(contactCount + frictionCount), 0);
@@ -744,4 +773,130 @@ btScalar TPhysicsSolver::TakeBackFriction(btSolverConstraint& row, const TRowRes
     // The change of the row's velocity, as Bullet counts its rows, so that the iterations do not
     // end while impulses are still taken back.
     return row.m_jacDiagABInv != 0 ? delta / row.m_jacDiagABInv : btScalar(0);
+}
+
+// ---- Joint rows: warm start, position pushes, finish ----
+
+void TPhysicsSolver::convertJoints(btTypedConstraint** constraints, int numConstraints,
+                                   const btContactSolverInfo& infoGlobal) {
+    btSequentialImpulseConstraintSolver::convertJoints(constraints, numConstraints, infoGlobal);
+    if (!(infoGlobal.m_solverMode & SOLVER_USE_WARMSTARTING))
+        return;
+    ForEachJointRows(m_tmpSolverNonContactConstraintPool, [&](TPhysicsJoint& joint, btSolverConstraint* rows,
+                                                              int count) {
+        if (joint.WarmStep + 1 != Owner->StepCount || !(joint.WarmTimeStep > 0))
+            return;
+        // Steady loads need impulses in proportion to the step.
+        const btScalar scale = infoGlobal.m_timeStep / joint.WarmTimeStep;
+        for (int i = 0; i < count; ++i) {
+            btSolverConstraint& row = rows[i];
+            btSolverBody& a = m_tmpSolverBodyPool[row.m_solverBodyIdA];
+            btSolverBody& b = m_tmpSolverBodyPool[row.m_solverBodyIdB];
+            // The rows are orthonormal in the metric of the inverse masses
+            // (DecoupleRows), so J M^-1 of the last impulse is its share on
+            // this row.
+            const btScalar share = (row.m_contactNormal1 * a.internalGetInvMass()).dot(joint.WarmLinear0) +
+                                   row.m_angularComponentA.dot(joint.WarmAngular0) +
+                                   (row.m_contactNormal2 * b.internalGetInvMass()).dot(joint.WarmLinear1) +
+                                   row.m_angularComponentB.dot(joint.WarmAngular1);
+            row.m_appliedImpulse = share * row.m_jacDiagABInv * scale;
+            a.internalApplyImpulse(row.m_contactNormal1 * a.internalGetInvMass(), row.m_angularComponentA,
+                                   row.m_appliedImpulse);
+            b.internalApplyImpulse(row.m_contactNormal2 * b.internalGetInvMass(), row.m_angularComponentB,
+                                   row.m_appliedImpulse);
+        }
+    });
+}
+
+void TPhysicsSolver::solveGroupCacheFriendlySplitImpulseIterations(
+    btCollisionObject** bodies, int numBodies, btPersistentManifold** manifoldPtr, int numManifolds,
+    btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& infoGlobal,
+    btIDebugDraw* debugDrawer) {
+    if (Settings.StockContacts)
+        btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySplitImpulseIterations(
+            bodies, numBodies, manifoldPtr, numManifolds, constraints, numConstraints, infoGlobal,
+            debugDrawer);
+    else
+        SolveContactPushes(infoGlobal);
+    PushJoints(infoGlobal);
+}
+
+void TPhysicsSolver::PushJoints(const btContactSolverInfo& infoGlobal) {
+    // The joints' position errors: pseudo-velocities of their own, so that they move the bodies
+    // fully (Bullet scales the turn of its contacts' split impulses down) and leave no velocity.
+    JointPush.assign(size_t(m_tmpSolverBodyPool.size()), TPseudoVelocity{});
+    bool any = false;
+    ForEachJointRows(
+        m_tmpSolverNonContactConstraintPool, [&](TPhysicsJoint& joint, btSolverConstraint* rows, int count) {
+            for (int i = 0; i < count; ++i) {
+                rows[i].m_rhsPenetration = joint.SolvedRows[size_t(i)].PositionError * rows[i].m_jacDiagABInv;
+                any = any || rows[i].m_rhsPenetration != 0;
+            }
+        });
+    if (!any)
+        return;
+    for (int iteration = 0; iteration < infoGlobal.m_numIterations; ++iteration) {
+        btScalar residual = 0;
+        for (int j = 0; j < m_tmpSolverNonContactConstraintPool.size(); ++j) {
+            const btSolverConstraint& row = m_tmpSolverNonContactConstraintPool[j];
+            if (row.m_rhsPenetration == 0)
+                continue;
+            TPseudoVelocity& a = JointPush[size_t(row.m_solverBodyIdA)];
+            TPseudoVelocity& b = JointPush[size_t(row.m_solverBodyIdB)];
+            const btScalar velocity = row.m_contactNormal1.dot(a.Push) +
+                                      row.m_relpos1CrossNormal.dot(a.Turn) +
+                                      row.m_contactNormal2.dot(b.Push) + row.m_relpos2CrossNormal.dot(b.Turn);
+            const btScalar delta = row.m_rhsPenetration - velocity * row.m_jacDiagABInv;
+            const btSolverBody& bodyA = m_tmpSolverBodyPool[row.m_solverBodyIdA];
+            const btSolverBody& bodyB = m_tmpSolverBodyPool[row.m_solverBodyIdB];
+            a.Push += row.m_contactNormal1 * bodyA.m_invMass * delta;
+            a.Turn += row.m_angularComponentA * delta;
+            b.Push += row.m_contactNormal2 * bodyB.m_invMass * delta;
+            b.Turn += row.m_angularComponentB * delta;
+            if (row.m_jacDiagABInv != 0)
+                residual += (delta / row.m_jacDiagABInv) * (delta / row.m_jacDiagABInv);
+        }
+        // Each joint's rows are decoupled, so this converges within a few sweeps; only joints
+        // that share a body need more than one.
+        if (residual <= infoGlobal.m_leastSquaresResidualThreshold)
+            break;
+    }
+}
+
+btScalar TPhysicsSolver::solveGroupCacheFriendlyFinish(btCollisionObject** bodies, int numBodies,
+                                                       const btContactSolverInfo& infoGlobal) {
+    for (size_t pair = 0; pair < PairTotals.size(); ++pair)
+        if (PairTotals[pair] > PairLoads[pair])
+            ++Report.BoundedPairs;
+    ForEachJointRows(m_tmpSolverNonContactConstraintPool,
+                     [&](TPhysicsJoint& joint, btSolverConstraint* rows, int count) {
+                         joint.WarmLinear0.setZero();
+                         joint.WarmAngular0.setZero();
+                         joint.WarmLinear1.setZero();
+                         joint.WarmAngular1.setZero();
+                         for (int i = 0; i < count; ++i) {
+                             const btSolverConstraint& row = rows[i];
+                             joint.WarmLinear0 += row.m_contactNormal1 * row.m_appliedImpulse;
+                             joint.WarmAngular0 += row.m_relpos1CrossNormal * row.m_appliedImpulse;
+                             joint.WarmLinear1 += row.m_contactNormal2 * row.m_appliedImpulse;
+                             joint.WarmAngular1 += row.m_relpos2CrossNormal * row.m_appliedImpulse;
+                         }
+                         joint.WarmStep = Owner->StepCount;
+                         joint.WarmTimeStep = infoGlobal.m_timeStep;
+                     });
+    std::vector<std::pair<btRigidBody*, TPseudoVelocity>> moves;
+    for (size_t i = 0; i < JointPush.size() && i < size_t(m_tmpSolverBodyPool.size()); ++i)
+        if (m_tmpSolverBodyPool[int(i)].m_originalBody != nullptr &&
+            (!JointPush[i].Push.isZero() || !JointPush[i].Turn.isZero()))
+            moves.push_back({m_tmpSolverBodyPool[int(i)].m_originalBody, JointPush[i]});
+    JointPush.clear();
+    const btScalar result =
+        btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyFinish(bodies, numBodies, infoGlobal);
+    for (const auto& [body, move] : moves) {
+        btTransform moved;
+        btTransformUtil::integrateTransform(body->getWorldTransform(), move.Push, move.Turn,
+                                            infoGlobal.m_timeStep, moved);
+        body->setWorldTransform(moved);
+    }
+    return result;
 }
