@@ -1,6 +1,7 @@
 // User joints on the real solver: linear rows tie points, the angular row's sign and its error
 // reduction from row and joint stiffness, submit once per step, destructor callbacks, and no
 // collisions between joined bodies.
+#include "JointRigs.h"
 #include "support/PhysicsTestWorld.h"
 
 #include <gtest/gtest.h>
@@ -195,89 +196,6 @@ TEST(UserJoint, LinearRowsCorrectThePositionWithoutLeavingVelocity) {
     EXPECT_LT(VectorLength(TPhysicsTestWorld::Velocity(bob)), 1e-3f);
 }
 
-// A hinge of five linear rows (pivot and pin), as the program's own joints emit them.
-struct THinge {
-    const NewtonBody* Child;
-    const NewtonBody* Parent;
-    TMatrix4f Local0{}, Local1{}; // the pin frame (row 0 the pin, row 3 the pivot) in each body's frame
-};
-
-void SubmitHinge(const NewtonJoint* joint, float) {
-    const auto* hinge = static_cast<const THinge*>(NewtonJointGetUserData(joint));
-    const TMatrix4f m0 = MatrixMultiply(hinge->Local0, TPhysicsTestWorld::Matrix(hinge->Child));
-    const TMatrix4f m1 = MatrixMultiply(hinge->Local1, TPhysicsTestWorld::Matrix(hinge->Parent));
-    const TVector3f p0{m0[12], m0[13], m0[14]}, p1{m1[12], m1[13], m1[14]};
-    const TVector3f pin = MatrixAxis(m0, 0), up = MatrixAxis(m0, 1), right = MatrixAxis(m0, 2);
-    for (const TVector3f& d : {pin, up, right})
-        NewtonUserJointAddLinearRow(joint, &p0.x, &p1.x, &d.x);
-    const TVector3f q0 = VectorAdd(p0, VectorScale(pin, 50)),
-                    q1 = VectorAdd(p1, VectorScale(MatrixAxis(m1, 0), 50));
-    for (const TVector3f& d : {up, right})
-        NewtonUserJointAddLinearRow(joint, &q0.x, &q1.x, &d.x);
-}
-
-struct THoldRule {
-    const NewtonBody* Hull;
-};
-
-// The contact's first tangent along the hull's z.
-void AlignTangentWithTheHull(const NewtonMaterial* material) {
-    const auto* rule = static_cast<const THoldRule*>(NewtonMaterialGetMaterialPairUserData(material));
-    float position[3], normal[3];
-    NewtonMaterialGetContactPositionAndNormal(material, position, normal);
-    TVector3f direction{0.0f, 0.0f, normal[1] > 0.0f ? -1.0f : 1.0f};
-    MatrixRotateVector(TPhysicsTestWorld::Matrix(rule->Hull), direction);
-    NewtonMaterialContactRotateTangentDirections(material, &direction.x);
-}
-
-// The track rule's holding brake: -4 x the speed along the hull's z.
-int HoldContact(const NewtonMaterial* material, const NewtonContact*) {
-    AlignTangentWithTheHull(material);
-    NewtonMaterialSetContactTangentAcceleration(material,
-                                                -4.0f * NewtonMaterialGetContactTangentSpeed(material, 0), 0);
-    return 1;
-}
-
-// A hull hanging on two hinged track loops (all three bodies share their origin and centre of
-// mass, so the joints carry the hull's whole weight), the loops' contacts handled by `rule`.
-struct THullOnTracks {
-    NewtonBody* Hull = nullptr;
-    std::vector<NewtonBody*> Tracks;
-    std::vector<THinge> Hinges = std::vector<THinge>(2);
-    THoldRule Rule{};
-};
-
-std::unique_ptr<THullOnTracks> AddHullOnTracks(TPhysicsTestWorld& physics, const TMatrix4f& start,
-                                               NewtonContactProcess rule) {
-    auto tank = std::make_unique<THullOnTracks>();
-    tank->Hull = physics.AddBody(physics.MakeBox({14, 4, 30}, {0, 3, 0}), 25.0f, start);
-    tank->Rule.Hull = tank->Hull;
-    const int group = NewtonMaterialCreateGroupID(physics.World);
-    for (float side : {1.0f, -1.0f}) {
-        NewtonBody* track = physics.AddBody(physics.MakeHull(TrackLoop(side)), 25.0f, start);
-        NewtonBodySetMaterialGroupID(track, group);
-        tank->Tracks.push_back(track);
-    }
-    NewtonMaterialSetDefaultFriction(physics.World, group, 0, 4.0f, 6.0f);
-    NewtonMaterialSetDefaultSoftness(physics.World, group, 0, 1.0f);
-    NewtonMaterialSetDefaultElasticity(physics.World, group, 0, 0.1f);
-    NewtonMaterialSetDefaultCollidable(physics.World, group, group, 0);
-    NewtonMaterialSetCollisionCallback(physics.World, group, 0, &tank->Rule, nullptr, rule, nullptr);
-    for (int i = 0; i < 2; ++i) {
-        THinge& h = tank->Hinges[size_t(i)];
-        h.Child = tank->Hull;
-        h.Parent = tank->Tracks[size_t(i)];
-        // The pin along the hull's x, the pivot at the common origin: in both bodies' frames the
-        // identity, since both start at `start`.
-        h.Local0 = h.Local1 = MatrixIdentity();
-        NewtonJoint* joint = NewtonConstraintCreateUserJoint(physics.World, 6, SubmitHinge, nullptr,
-                                                             tank->Hull, tank->Tracks[size_t(i)]);
-        NewtonJointSetUserData(joint, &h);
-        NewtonJointSetStiffness(joint, 1.0f);
-    }
-    return tank;
-}
-
 // On a 15 degree slope with the holding brake. Joints that start every step from zero or leave
 // their corrections behind as velocity never settle under the hull's load, and the holding
 // brake, which keeps a share of whatever speed the tracks have, turns the leftovers into a
@@ -305,16 +223,10 @@ TEST(UserJoint, AHullOnTwoHingedTracksRestsOnASlopeWithoutCreeping) {
     }
 }
 
-// Plain friction along the hull's z and across it: no drive, no brake of the rule's own.
-int SlideContact(const NewtonMaterial* material, const NewtonContact*) {
-    AlignTangentWithTheHull(material);
-    return 1;
-}
-
 // Set sliding along its tracks on flat ground, the hull on its tracks loses the kinetic
 // friction's 6 x 98 units/s^2 x 0.012 s = 7.06 units/s in every step until it stops, and keeps
 // its heading. The friction bound against the jam of a track pitched into the ground
-// (ArticulatedContacts.cpp) once took the limit of each corner from its share of the load
+// (PhysicsSolver.cpp) once took the limit of each corner from its share of the load
 // without friction, which has no one answer for a track lying flat on four corners: the hull
 // then lost 5.2 units/s in the first step from 10, and 6.0 and 5.1 in the first two from 30.
 TEST(UserJoint, AHullOnTwoHingedTracksSlidingOnFlatGroundBrakesWithItsWholeFriction) {
