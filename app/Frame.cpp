@@ -217,13 +217,8 @@ void TGLForm::ApplyControls() {
     const TControlCommands commands =
         MapControls(state.KeyDown, Joystick_, state.Settings, ControlDt, state.ToggleButtons);
     TTrackedTank& tank = *state.Tanks[state.FollowedTank];
-    tank.LeftTrack->Speed = commands.LeftSpeed;
-    tank.RightTrack->Speed = commands.RightSpeed;
-    tank.Brake = commands.Brake;
-    // One step at a time, so the angle and the zoom round as they always have.
-    if (tank.TurretJoint != nullptr)
-        for (float step : commands.TurretSteps)
-            tank.TurretJoint->TargetAngle += step;
+    tank.Drive(TTankCommand{commands.LeftSpeed, commands.RightSpeed, commands.Brake, commands.TurretSteps});
+    // One step at a time, so the zoom rounds as it always has.
     TCamera& camera = state.Camera;
     for (float step : commands.ZoomSteps)
         camera.CameraZoom += step;

@@ -318,7 +318,7 @@ void TGLForm::RenderOverlay() {
         const TTrackedTank& tank = *State_->Tanks[0];
         gauges.Left = {tank.LeftTrack->Speed, tank.LeftTrack->MeasuredSpeed};
         gauges.Right = {tank.RightTrack->Speed, tank.RightTrack->MeasuredSpeed};
-        gauges.MaxTrackSpeed = tank.MaxTrackSpeed;
+        gauges.MaxTrackSpeed = tank.Settings().MaxTrackSpeed;
     }
     TOverlayStatus status;
     status.Paused = State_->Toggles.PhysicsPaused;

@@ -73,13 +73,14 @@ void LoadWorld(TProgramState& state, const std::filesystem::path& packageFile, T
     // and its drawing.
     state.TankDrawings.clear();
     state.Tanks.clear();
-    state.Tanks.push_back(std::make_unique<TTrackedTank>(world, state.World.Groups, *state.PackageFS,
-                                                         TankModelFileName, TankStartPosition));
-    TTrackedTank& tank = *state.Tanks[0];
-    LoadModelTextures(*tank.Model, *state.TextureManager, state.PackageFS.get(), ProgramFolder());
     // The first tank's tracks weigh less than its hull, which keeps them on the ground; its
     // contacts are the debug view's markers.
-    tank.LeftTrack->Gravity = tank.RightTrack->Gravity = TrackGravity;
+    TTankSettings settings;
+    settings.TrackGravity = LightTrackGravity;
+    state.Tanks.push_back(std::make_unique<TTrackedTank>(world, state.World.Groups, *state.PackageFS,
+                                                         TankModelFileName, TankStartPosition, settings));
+    TTrackedTank& tank = *state.Tanks[0];
+    LoadModelTextures(*tank.Model, *state.TextureManager, state.PackageFS.get(), ProgramFolder());
     tank.ContactSink = &state.DebugContacts;
     state.TankDrawings.push_back(std::make_unique<TTankDrawing>(tank, state.ShadowLight));
     steps.MarkStep("tank");

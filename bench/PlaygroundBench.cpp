@@ -55,8 +55,10 @@ struct TScene {
         BuildTerrain(World.World, package, "hm256.bmp", Triangles, Terrain);
         const float low[3] = {-WorldBox, -WorldBox, -WorldBox}, high[3] = {WorldBox, WorldBox, WorldBox};
         NewtonSetWorldSize(World.World, low, high);
-        Tank = std::make_unique<TTrackedTank>(World.World, World.Groups, package, "heavy_mbt.3df", TankStart);
-        Tank->LeftTrack->Gravity = Tank->RightTrack->Gravity = TrackGravity;
+        TTankSettings settings;
+        settings.TrackGravity = LightTrackGravity;
+        Tank = std::make_unique<TTrackedTank>(World.World, World.Groups, package, "heavy_mbt.3df", TankStart,
+                                              settings);
         NewtonBodySetMaterialGroupID(Terrain, NewtonMaterialGetDefaultGroupID(World.World));
         NewtonSetSolverModel(World.World, 0);
         NewtonSetFrictionModel(World.World, 0);

@@ -6,9 +6,6 @@
 #include <cmath>
 
 namespace {
-// Deceleration per unit of tangent speed of a track contact without a command: holds the tank
-// on slopes and stops it as e^(-4t) once the keys are released.
-constexpr float HoldingBrakeFactor = 4.0f;
 // Measured speeds further apart than this (units/s) made the old rule synchronise the tracks.
 constexpr float SynchroniseTolerance = 2.0f;
 // A contact point whose surfaces are at most this far apart (units) touches: resting points lie
@@ -19,7 +16,7 @@ constexpr float TouchingSeparation = 0.005f;
 std::optional<float> TrackContactAcceleration(const TTrackContactState& state) {
     float acceleration = state.Command;
     if (state.Command == 0)
-        acceleration -= HoldingBrakeFactor * state.MeasuredSpeed;
+        acceleration -= state.HoldingBrakeFactor * state.MeasuredSpeed;
     if (state.SynchroniseTracks && state.Command > 0 && state.OtherCommand > 0 &&
         std::fabs(state.OtherMeasuredSpeed - state.MeasuredSpeed) > SynchroniseTolerance)
         acceleration = -state.OtherMeasuredSpeed;
@@ -37,7 +34,9 @@ TVector3f TrackDriveDirection(const TVector3f& normal, const TMatrix4f& hullMatr
     return direction;
 }
 
-int TrackContactCallback(const NewtonMaterial* material, const NewtonContact*) {
+namespace {
+
+int ProcessTrackContact(const NewtonMaterial* material, bool synchronise) {
     auto* track = static_cast<TTrack*>(NewtonMaterialGetMaterialPairUserData(material));
     if (track == nullptr)
         return 1;
@@ -67,13 +66,25 @@ int TrackContactCallback(const NewtonMaterial* material, const NewtonContact*) {
     if (touching)
         track->MeasuredSpeed = state.MeasuredSpeed;
 
-    state.Brake = track->Tank->Brake;
-    state.BrakeFactor = track->Tank->BrakeFactor;
-    state.MaxTrackSpeed = track->Tank->MaxTrackSpeed;
-    state.SynchroniseTracks = track->Tank->SynchroniseTracks;
+    const TTankSettings& settings = track->Tank->Settings();
+    state.Brake = track->Tank->Braking();
+    state.BrakeFactor = settings.BrakeFactor;
+    state.HoldingBrakeFactor = settings.HoldingBrakeFactor;
+    state.MaxTrackSpeed = settings.MaxTrackSpeed;
+    state.SynchroniseTracks = synchronise;
     if (const std::optional<float> acceleration = TrackContactAcceleration(state))
         NewtonMaterialSetContactTangentAcceleration(material, *acceleration, 0);
     return 1;
+}
+
+} // namespace
+
+int TrackContactCallback(const NewtonMaterial* material, const NewtonContact*) {
+    return ProcessTrackContact(material, false);
+}
+
+int SynchronisingTrackContactCallback(const NewtonMaterial* material, const NewtonContact*) {
+    return ProcessTrackContact(material, true);
 }
 
 void GravityForceCallback(const NewtonBody* body) {

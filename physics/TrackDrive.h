@@ -33,14 +33,20 @@ struct TTrackContactState {
     float OtherMeasuredSpeed = 0; // the opposite track's latest stored MeasuredSpeed
     bool Brake = false;
     float BrakeFactor = 50.0f;
+    float HoldingBrakeFactor = 4.0f;
     float MaxTrackSpeed = 90.0f;
-    bool SynchroniseTracks = false; // the old rule's synchronisation step (see TTrackedTank)
+    // The two commands' old track synchronisation (both positive and measured speeds more than
+    // 2 apart: acceleration := -other track's measured speed). The program leaves it out:
+    // driving forward both measured speeds are positive, so the rule only ever brakes one track,
+    // which stalls starts and turns the tank away at the speed limit. Only the comparison test
+    // sets it (through SynchronisingTrackContactCallback).
+    bool SynchroniseTracks = false;
 };
 
 // The tangential acceleration the contact gets along the drive direction, or nothing (plain
 // friction). The command is the acceleration; a zero command becomes the holding brake
-// -4 x measured speed; at or past MaxTrackSpeed either way there is no drive; Brake gives
-// -BrakeFactor x measured speed whatever else holds.
+// -HoldingBrakeFactor x measured speed; at or past MaxTrackSpeed either way there is no drive;
+// Brake gives -BrakeFactor x measured speed whatever else holds.
 std::optional<float> TrackContactAcceleration(const TTrackContactState& state);
 
 // The drive direction in world space for a contact normal: the hull's +z axis, or -z when the
@@ -54,13 +60,12 @@ TVector3f TrackDriveDirection(const TVector3f& normal, const TMatrix4f& hullMatr
 // has one and stores the track's MeasuredSpeed along the drive. Always keeps the contact
 // (returns 1).
 int TrackContactCallback(const NewtonMaterial* material, const NewtonContact* contact);
+// The same with the old rule's track synchronisation: only for the test that compares the two
+// (the program never installs it).
+int SynchronisingTrackContactCallback(const NewtonMaterial* material, const NewtonContact* contact);
 
 // The force callback of every tank body: its weight, with the track's Gravity for a body whose
-// user data is a track (45 units/s^2 for the first tank's tracks, which their owner sets) and
-// 98 for a body without user data. Replaces the force gathered so far. Only for bodies whose
+// user data is a track (the tank's settings' TrackGravity) and HullGravity for a body without
+// user data. Replaces the force gathered so far. Only for bodies whose
 // user data is a TTrack or nothing.
 void GravityForceCallback(const NewtonBody* body);
-
-// Gravity of the hull and turret, and of the first tank's tracks (units/s^2).
-constexpr float HullGravity = 98.0f;
-constexpr float TrackGravity = 45.0f;

@@ -8,18 +8,6 @@
 
 namespace {
 
-// The model is authored in tenths of a world unit.
-constexpr float ModelScale = 0.1f;
-// The start position is raised by this many hull heights, so the tank falls onto the ground.
-constexpr float StartRaiseFactor = 1.5f;
-// Masses; the hull's and the tracks' weigh as much as each other, the turret less.
-constexpr float HullMass = 25.0f, TurretMass = 15.0f, TrackMass = 25.0f;
-// Friction of a track on the ground: high, so that the drive grips (static, kinetic).
-constexpr float TrackStaticFriction = 4.0f, TrackKineticFriction = 6.0f;
-constexpr float TrackSoftness = 1.0f, TrackElasticity = 0.1f;
-// How far each track may pitch on its hinge, degrees either way.
-constexpr float TrackHingeLimitDegrees = 25.0f;
-
 bool NameContains(const TGLBinaryMesh& mesh, const char* part) {
     return mesh.Name.find(part) != std::string::npos;
 }
@@ -83,20 +71,28 @@ bool IsTrackMesh(const TGLBinaryMesh& mesh) {
     return NameContains(mesh, "track");
 }
 
-TTrackedTank::TTrackedTank() : LeftTrack(std::make_unique<TTrack>()), RightTrack(std::make_unique<TTrack>()) {
+TTrackedTank::TTrackedTank(const TTankSettings& settings) : Settings_(settings) {
+    LinkTracks();
+}
+
+void TTrackedTank::LinkTracks() {
+    LeftTrack = std::make_unique<TTrack>();
+    RightTrack = std::make_unique<TTrack>();
     LeftTrack->Other = RightTrack.get();
     RightTrack->Other = LeftTrack.get();
     LeftTrack->Tank = RightTrack->Tank = this;
+    LeftTrack->Gravity = RightTrack->Gravity = Settings_.TrackGravity;
 }
 
 TTrackedTank::TTrackedTank(NewtonWorld* world, const TMaterialGroups& groups, TVirtualFileSystem& package,
-                           const std::string& modelFileName, const TVector3f& position)
-    : World_(world), Groups_(groups), ModelFileName_(modelFileName) {
+                           const std::string& modelFileName, const TVector3f& position,
+                           const TTankSettings& settings)
+    : Settings_(settings), World_(world), Groups_(groups), ModelFileName_(modelFileName) {
     TVector3f p = position;
     Model = std::make_unique<TGLBinaryModel>();
     TMemoryStream stream;
     package.ExtractFile(modelFileName, stream); // a missing model reads as an empty file
-    Model->LoadFromStream(stream, ModelScale, modelFileName);
+    Model->LoadFromStream(stream, Settings_.ModelScale, modelFileName);
 
     BuildHull(p.y, position);
     BuildTurret(p);
@@ -107,10 +103,7 @@ TTrackedTank::TTrackedTank(NewtonWorld* world, const TMaterialGroups& groups, TV
             mesh.Offset = {mesh.Matrix[12], mesh.Matrix[13], mesh.Matrix[14]};
         }
 
-    LeftTrack = std::make_unique<TTrack>();
-    RightTrack = std::make_unique<TTrack>();
-    LeftTrack->Other = RightTrack.get();
-    RightTrack->Other = LeftTrack.get();
+    LinkTracks();
     BuildTrack(*LeftTrack, "track_left", p);
     BuildTrack(*RightTrack, "track_right", p);
     for (TTrack* track : {LeftTrack.get(), RightTrack.get()})
@@ -132,8 +125,8 @@ void TTrackedTank::BuildHull(float& startY, const TVector3f& position) {
     HullBody = CompoundBody(World_, parts);
     float low[3], high[3];
     NewtonBodyGetAABB(HullBody, low, high);
-    startY = position.y + StartRaiseFactor * (high[1] - low[1]);
-    SetMass(HullBody, HullMass);
+    startY = position.y + Settings_.StartRaiseFactor * (high[1] - low[1]);
+    SetMass(HullBody, Settings_.HullMass);
     const float origin[3] = {0, 0, 0};
     NewtonBodySetCentreOfMass(HullBody, origin);
     NewtonBodySetMaterialGroupID(HullBody, Groups_.Tank);
@@ -152,7 +145,7 @@ void TTrackedTank::BuildTurret(const TVector3f& position) {
                                  " has no turret mesh (one with \"turret\" in its name), so there is no "
                                  "tank to build");
     TurretBody = CompoundBody(World_, parts);
-    SetMass(TurretBody, TurretMass);
+    SetMass(TurretBody, Settings_.TurretMass);
     const float origin[3] = {0, 0, 0};
     NewtonBodySetCentreOfMass(TurretBody, origin);
     NewtonBodySetMaterialGroupID(TurretBody, Groups_.Tank);
@@ -168,7 +161,7 @@ void TTrackedTank::BuildTrack(TTrack& track, const char* meshName, const TVector
     track.Tank = this;
     NewtonCollision* hull = ConvexHullOf(World_, *track.Mesh);
     track.Body = NewtonCreateBody(World_, hull);
-    SetMass(track.Body, TrackMass);
+    SetMass(track.Body, Settings_.TrackMass);
     NewtonBodySetAutoSleep(track.Body, 0);
     NewtonBodySetFreezeState(track.Body, 0);
     track.StartMatrix = StartMatrixAt(position);
@@ -177,14 +170,14 @@ void TTrackedTank::BuildTrack(TTrack& track, const char* meshName, const TVector
     NewtonReleaseCollision(World_, hull);
 
     track.MaterialGroup = NewtonMaterialCreateGroupID(World_);
-    NewtonMaterialSetDefaultFriction(World_, track.MaterialGroup, Groups_.Default, TrackStaticFriction,
-                                     TrackKineticFriction);
+    NewtonMaterialSetDefaultFriction(World_, track.MaterialGroup, Groups_.Default, Settings_.TrackStaticFriction,
+                                     Settings_.TrackKineticFriction);
     NewtonMaterialSetContinuousCollisionMode(World_, track.MaterialGroup, Groups_.Default, 1);
     NewtonBodySetUserData(track.Body, &track);
     // The hull is the hinge's child: its pitch relative to the track is what the limits bound.
     track.Hinge = std::make_unique<TNewtonCustomJointHinge>(position, TVector3f{1.0f, 0.0f, 0.0f}, HullBody,
                                                             track.Body);
-    track.Hinge->SetLimits(-TrackHingeLimitDegrees, TrackHingeLimitDegrees);
+    track.Hinge->SetLimits(-Settings_.TrackHingeLimitDegrees, Settings_.TrackHingeLimitDegrees);
     track.Hinge->EnableLimits(true);
 }
 
@@ -204,17 +197,18 @@ void TTrackedTank::SetUpMaterials() {
     NewtonMaterialSetDefaultCollidable(World_, Groups_.Default, left, 1);
     NewtonMaterialSetDefaultCollidable(World_, Groups_.Default, right, 1);
     for (int group : {left, right}) {
-        NewtonMaterialSetDefaultSoftness(World_, group, Groups_.Default, TrackSoftness);
-        NewtonMaterialSetDefaultElasticity(World_, group, Groups_.Default, TrackElasticity);
+        NewtonMaterialSetDefaultSoftness(World_, group, Groups_.Default, Settings_.TrackSoftness);
+        NewtonMaterialSetDefaultElasticity(World_, group, Groups_.Default, Settings_.TrackElasticity);
     }
 }
 
-TTrackedTank::~TTrackedTank() {
-    // The joints before the model their bodies were built from; the bodies stay with the world.
-    TurretJoint.reset();
-    LeftTrack.reset();
-    RightTrack.reset();
-    Model.reset();
+void TTrackedTank::Drive(const TTankCommand& command) {
+    LeftTrack->Speed = command.LeftTrack;
+    RightTrack->Speed = command.RightTrack;
+    Brake_ = command.Brake;
+    if (TurretJoint != nullptr)
+        for (float step : command.TurretSteps)
+            TurretJoint->TargetAngle += step;
 }
 
 void TTrackedTank::Reset() {

@@ -16,6 +16,7 @@
 #include "base/glMath.h"
 #include "physics/JointTankTurrent.h"
 #include "physics/NewtonCustomJoints.h"
+#include "physics/TankSettings.h"
 #include "physics/TrackDrive.h"
 #include "physics/World.h"
 #include "platform/physics/Newton.h"
@@ -36,9 +37,9 @@ public:
     TTrack& operator=(const TTrack&) = delete;
 
     TTrack* Other = nullptr;       // the opposite track of the same tank
-    float Speed = 0;               // commanded: a tangential acceleration (units/s^2) per contact
+    float Speed = 0; // commanded (TTrackedTank::Drive): a tangential acceleration (units/s^2) per contact
     NewtonBody* Body = nullptr;    // user data: this track
-    // units/s over the ground along the drive direction at the latest ground contact
+    // units/s over the ground along the drive direction at the latest touching ground contact
     // processed; forward positive
     float MeasuredSpeed = 0;
     int MaterialGroup = 0;         // the track's own group
@@ -48,8 +49,7 @@ public:
     // joint), so the track must go before the world.
     std::unique_ptr<TNewtonCustomJointHinge> Hinge;
     TMatrix4f StartMatrix{}; // the body's matrix at creation
-    // units/s^2: the track body's weight per unit of mass. As any body's unless the owner of the
-    // tanks makes this the first tank's track, which weighs TrackGravity.
+    // units/s^2: the track body's weight per unit of mass (the tank's settings' TrackGravity).
     float Gravity = HullGravity;
 };
 
@@ -57,33 +57,33 @@ class TTrackedTank {
 public:
     // An empty tank: both tracks exist (linked, speeds 0), but there is no model, no body and
     // no joint. For tests of what only reads and writes the tank's commands.
-    TTrackedTank();
+    explicit TTrackedTank(const TTankSettings& settings = TTankSettings{});
     // Builds the whole tank in `world` from the model `modelFileName` in `package` at
-    // `position`, raised by 1.5 times the height of the hull's box; the hull and turret go
-    // into groups.Tank, the tracks collide with groups.Default. Needs no OpenGL context (the
-    // model's textures are its drawing's). Raises the model reader's error for a malformed
-    // model, std::runtime_error for a model without "track_left" or "track_right", without
-    // hull meshes or without turret meshes; the bodies made so far then stay with the world.
+    // `position`, raised by settings.StartRaiseFactor times the height of the hull's box; the
+    // hull and turret go into groups.Tank, the tracks collide with groups.Default. Needs no
+    // OpenGL context (the model's textures are its drawing's). Raises the model reader's error
+    // for a malformed model, std::runtime_error for a model without "track_left" or
+    // "track_right", without hull meshes or without turret meshes; the bodies made so far then
+    // stay with the world.
     TTrackedTank(NewtonWorld* world, const TMaterialGroups& groups, TVirtualFileSystem& package,
-                 const std::string& modelFileName, const TVector3f& position);
-    // Frees the joints (the tracks' hinges and the turret joint) and the model. The bodies stay
-    // with the world, which must outlive the tank.
-    ~TTrackedTank();
+                 const std::string& modelFileName, const TVector3f& position,
+                 const TTankSettings& settings = TTankSettings{});
+    // The joints (the tracks' hinges and the turret joint) go before the model their bodies were
+    // built from (member order). The bodies stay with the world, which must outlive the tank.
+    ~TTrackedTank() = default;
     TTrackedTank(const TTrackedTank&) = delete;
     TTrackedTank& operator=(const TTrackedTank&) = delete;
 
+    // This frame's command: the tracks' accelerations, the brake, and the turret's target turned
+    // by each step in order. Holds until the next command.
+    void Drive(const TTankCommand& command);
     // Both track speeds 0 and the four bodies back at their start matrices. Velocities, the
-    // turret joint's angles and Brake stay as they are.
+    // turret joint's angles and the brake stay as they are.
     void Reset();
 
-    bool Brake = false;          // brake request, written every frame by the controls
-    float BrakeFactor = 50.0f;   // contact deceleration per unit of tangent speed while braking (1/s)
-    float MaxTrackSpeed = 90.0f; // units/s: at or above this tangent speed a track contact gets no drive
-    // The two commands' old track synchronisation (both positive and measured speeds more than
-    // 2 apart: acceleration := -other track's measured speed). Off: driving forward both
-    // measured speeds are positive, so the rule only ever brakes one track, which stalls starts
-    // and turns the tank away at the speed limit. Kept to compare the two.
-    bool SynchroniseTracks = false;
+    const TTankSettings& Settings() const { return Settings_; }
+    bool Braking() const { return Brake_; }
+
     // Where the track contact callback records every contact of the tracks with the ground
     // (the debug view's markers); nothing is recorded without one. Not owned.
     std::vector<TDebugContact>* ContactSink = nullptr;
@@ -91,17 +91,21 @@ public:
     NewtonBody* HullBody = nullptr;
     TMatrix4f HullStartMatrix{};
     NewtonBody* TurretBody = nullptr;
-    std::unique_ptr<TJointTankTurrent> TurretJoint; // freed with the tank, as the hinges are
     TMatrix4f TurretStartMatrix{};
     std::unique_ptr<TGLBinaryModel> Model;
-    std::unique_ptr<TTrack> LeftTrack;  // built from the mesh "track_left" (at +x)
+    // The joints after the model: they go first. Each track frees its hinge.
     std::unique_ptr<TTrack> RightTrack; // built from the mesh "track_right" (at -x)
+    std::unique_ptr<TTrack> LeftTrack;  // built from the mesh "track_left" (at +x)
+    std::unique_ptr<TJointTankTurrent> TurretJoint;
 
 private:
     void BuildHull(float& startY, const TVector3f& position);
     void BuildTurret(const TVector3f& position);
     void BuildTrack(TTrack& track, const char* meshName, const TVector3f& position);
     void SetUpMaterials();
+    void LinkTracks();
+    TTankSettings Settings_;
+    bool Brake_ = false;
     NewtonWorld* World_ = nullptr;
     TMaterialGroups Groups_;
     std::string ModelFileName_;

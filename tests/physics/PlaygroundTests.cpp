@@ -352,7 +352,8 @@ TEST_F(Playground, APropIsPickedAndDraggedAndTheTankShovesTheWall) {
     for (int i = 3; i < 15; ++i)
         wall.push_back(Position(Props->Props()[static_cast<std::size_t>(i)].Body));
     for (int i = 0; i < static_cast<int>(7.0f / StepSeconds); ++i) {
-        Tank->LeftTrack->Speed = Tank->RightTrack->Speed = TrackKeyCommand * TrackSpeedPerCommand;
+        const float keys = TrackKeyCommand * TrackSpeedPerCommand;
+        Tank->Drive({keys, keys, false, {}});
         Step();
     }
     float shoved = 0;

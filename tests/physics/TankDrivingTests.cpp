@@ -45,9 +45,7 @@ protected:
     // Steps with the commands held, keeping the figures up to date after each step.
     void Drive(float seconds, float left, float right, bool brake = false) {
         for (int i = Steps(seconds); i > 0; --i) {
-            Tank->LeftTrack->Speed = left;
-            Tank->RightTrack->Speed = right;
-            Tank->Brake = brake;
+            Tank->Drive({left, right, brake, {}});
             const TVector3f before = Velocity();
             Physics.Step();
             const TVector3f after = Velocity();
@@ -349,7 +347,11 @@ TEST_F(TankOnFlatGround, TrackSynchronisationWouldTurnTheTankAwayAtTheSpeedLimit
             NewtonBodySetOmega(body, zero);
         }
         Drive(2.0f, 0, 0);
-        tank.SynchroniseTracks = synchronise;
+        for (const TTrack* track : {tank.LeftTrack.get(), tank.RightTrack.get()})
+            NewtonMaterialSetCollisionCallback(Physics.World, track->MaterialGroup, DefaultMaterialGroup,
+                                               const_cast<TTrack*>(track), nullptr,
+                                               synchronise ? SynchronisingTrackContactCallback : TrackContactCallback,
+                                               nullptr);
         const float start = Heading;
         Drive(20.0f, KeySpeed, KeySpeed);
         headings[synchronise] = Heading - start;

@@ -47,10 +47,7 @@ protected:
 
     void Steps(int count, const TCommands& commands) {
         for (int i = 0; i < count; ++i) {
-            Tank->LeftTrack->Speed = commands.Left;
-            Tank->RightTrack->Speed = commands.Right;
-            Tank->Brake = commands.Brake;
-            Tank->TurretJoint->TargetAngle += commands.TurretPerStep;
+            Tank->Drive({commands.Left, commands.Right, commands.Brake, {commands.TurretPerStep}});
             Physics.Step();
             // The frame loop empties the contact markers every frame.
             DebugContacts.clear();

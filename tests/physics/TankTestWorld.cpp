@@ -29,13 +29,14 @@ void TTankTestWorld::UseGeneratedTank() {
 }
 
 TTrackedTank& TTankTestWorld::AddTank(const std::string& modelFileName, TVector3f position) {
+    // As loading hands them to the first tank: the lighter tracks and the contact markers.
+    TTankSettings settings;
+    if (Tanks.empty())
+        settings.TrackGravity = LightTrackGravity;
     Tanks.push_back(std::make_unique<TTrackedTank>(Physics.World,
                                                    TMaterialGroups{DefaultMaterialGroup, TankMaterialGroup},
-                                                   Package, modelFileName, position));
+                                                   Package, modelFileName, position, settings));
     TTrackedTank& tank = *Tanks.back();
-    // As loading hands them to the first tank: the lighter tracks and the contact markers.
-    if (Tanks.size() == 1)
-        tank.LeftTrack->Gravity = tank.RightTrack->Gravity = TrackGravity;
     tank.ContactSink = &DebugContacts;
     return tank;
 }

@@ -117,10 +117,11 @@ class TrackCallbacks : public ::testing::Test {
 protected:
     void SetUp() override {
         DefaultMaterialGroup = NewtonMaterialGetDefaultGroupID(Physics.World);
-        Tanks.push_back(std::make_unique<TTrackedTank>());
-        Tank = Tanks[0].get();
         // What loading hands the first tank.
-        Tank->LeftTrack->Gravity = Tank->RightTrack->Gravity = TrackGravity;
+        TTankSettings settings;
+        settings.TrackGravity = LightTrackGravity;
+        Tanks.push_back(std::make_unique<TTrackedTank>(settings));
+        Tank = Tanks[0].get();
         Tank->ContactSink = &DebugContacts;
     }
 
@@ -178,7 +179,7 @@ TEST_F(TrackCallbacks, ACommandDrivesTowardTheHullsMinusZAndTheContactsAreRecord
     NewtonBody* body = AddTrackBody(*Tank->LeftTrack, {0, 1.05f, 0});
     Physics.Step(20); // settle
     DebugContacts.clear();
-    Tank->LeftTrack->Speed = 19.2f;
+    Tank->Drive({19.2f, 0, false, {}});
     Physics.Step(50); // 0.6 s
     const TVector3f v = TPhysicsTestWorld::Velocity(body);
     // A constant 19.2 for 0.6 s: about 11.5 units/s along the hull's forward direction.
@@ -192,7 +193,7 @@ TEST_F(TrackCallbacks, ACommandDrivesTowardTheHullsMinusZAndTheContactsAreRecord
     }
 
     // The holding brake stops it again as e^(-4t): from 11.5 below 1 within 0.75 s.
-    Tank->LeftTrack->Speed = 0;
+    Tank->Drive({});
     Physics.Step(63);
     EXPECT_LT(VectorLength(TPhysicsTestWorld::Velocity(body)), 1.0f);
 }
@@ -248,7 +249,7 @@ TEST_F(TrackCallbacks, TheBrakeStopsWithinAFewSteps) {
     Physics.Step(20);
     const float start[3] = {0, 0, -20};
     NewtonBodySetVelocity(body, start);
-    Tank->Brake = true;
+    Tank->Drive({0, 0, true, {}});
     Physics.Step(10); // 0.12 s at -50 x speed
     EXPECT_LT(VectorLength(TPhysicsTestWorld::Velocity(body)), 0.5f);
 }

@@ -67,8 +67,8 @@ TEST_F(TankAssembly, AllBodiesStartAtThePositionRaisedByOneAndAHalfHullHeights) 
         ExpectAt(body, {-150, 6, -100});
     EXPECT_EQ(tank.HullStartMatrix, TPhysicsTestWorld::Matrix(tank.HullBody));
     EXPECT_EQ(tank.LeftTrack->StartMatrix, TPhysicsTestWorld::Matrix(tank.LeftTrack->Body));
-    EXPECT_EQ(tank.BrakeFactor, 50.0f);
-    EXPECT_EQ(tank.MaxTrackSpeed, 90.0f);
+    EXPECT_EQ(tank.Settings().BrakeFactor, 50.0f);
+    EXPECT_EQ(tank.Settings().MaxTrackSpeed, 90.0f);
 
     // Masses times the exact inertia of each collision: the hull box alone is 12 x 4 x 20.
     float mass, ixx, iyy, izz;
@@ -218,17 +218,14 @@ TEST_F(TankAssembly, PartsNeverCollideWithEachOtherButTheTracksRestOnTheGround) 
 TEST_F(TankAssembly, ResetPutsTheBodiesBackAndStopsTheCommandsButKeepsVelocities) {
     Physics.AddFloor(-20.0f);
     TTrackedTank& tank = Build(SmallTank(), {0, -20, 0});
-    tank.LeftTrack->Speed = 19.2f;
-    tank.RightTrack->Speed = -19.2f;
-    tank.Brake = true;
-    tank.TurretJoint->TargetAngle = 0.5f;
+    tank.Drive({19.2f, -19.2f, true, {0.5f}});
     Physics.Step(40);
     const TVector3f velocity = TPhysicsTestWorld::Velocity(tank.HullBody);
     ASSERT_NE(tank.HullStartMatrix, TPhysicsTestWorld::Matrix(tank.HullBody));
     tank.Reset();
     EXPECT_EQ(tank.LeftTrack->Speed, 0.0f);
     EXPECT_EQ(tank.RightTrack->Speed, 0.0f);
-    EXPECT_TRUE(tank.Brake);
+    EXPECT_TRUE(tank.Braking());
     EXPECT_EQ(tank.TurretJoint->TargetAngle, 0.5f);
     EXPECT_EQ(TPhysicsTestWorld::Matrix(tank.HullBody), tank.HullStartMatrix);
     EXPECT_EQ(TPhysicsTestWorld::Matrix(tank.TurretBody), tank.TurretStartMatrix);
@@ -303,8 +300,7 @@ TEST_F(TankAssembly, RenderAnimatesByCommandAndLeavesTheMatrixAndCulling) {
     EXPECT_EQ(leftWheel.Rotation.x, 0.0f);
     EXPECT_EQ(tank.LeftTrack->Mesh->TexOffset.x, 0.0f);
 
-    tank.LeftTrack->Speed = 10.0f;
-    tank.RightTrack->Speed = -20.0f;
+    tank.Drive({10.0f, -20.0f, false, {}});
     drawing.Render();
     drawing.Render();
     EXPECT_FLOAT_EQ(leftWheel.Rotation.x, -2.0f); // -1 degree per call for command 10
