@@ -24,7 +24,14 @@ echo "== check-deb: manual pages, menu entry, AppStream"
 man -w vorkatt
 man -w vorkatt-assets
 desktop-file-validate /usr/share/applications/vorkatt.desktop
-appstreamcli validate --no-net /usr/share/metainfo/*.metainfo.xml
+# Any error or warning fails, but for the missing homepage, which the project does not have:
+# AppStream 1.0 (Debian 13) warns of it, 0.16 (Debian 12) does not know the check.
+appstream=$(appstreamcli validate --no-net /usr/share/metainfo/*.metainfo.xml 2>&1) || true
+echo "$appstream"
+if echo "$appstream" | grep -E '^[[:space:]]*[EW]:' | grep -vq 'url-homepage-missing'; then
+    echo "check-deb: the AppStream file has errors or warnings" >&2
+    exit 1
+fi
 
 echo "== check-deb: apt-get remove vorkatt"
 files=$(dpkg -L vorkatt | while read -r path; do [ -f "$path" ] && echo "$path"; done)
