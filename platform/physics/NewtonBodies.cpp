@@ -473,9 +473,8 @@ void NewtonDestroyBody(const NewtonWorld* worldHandle, const NewtonBody* handle)
             joint->Destructor(AsHandle(joint));
         world->RemoveJoint(joint);
     }
-    // Removing the body from Bullet's world drops its pairs and their contact points.
-    world->Dynamics->removeRigidBody(body->Rigid.get());
-    UnregisterHandle(body->Handle);
+    // The body takes itself out of Bullet's world as it goes, which drops its pairs and their
+    // contact points.
     TPhysicsCollision* collision = body->Collision;
     const auto found = std::find_if(world->Bodies.begin(), world->Bodies.end(),
                                     [body](const auto& owned) { return owned.get() == body; });

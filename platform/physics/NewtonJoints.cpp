@@ -58,6 +58,11 @@ TPhysicsJoint::TPhysicsJoint(TPhysicsWorld* world, btRigidBody& child, btRigidBo
     : btTypedConstraint(MAX_CONSTRAINT_TYPE, child, parent ? *parent : btTypedConstraint::getFixedBody()),
       World(world), MaxRows(maxRows) {}
 
+TPhysicsJoint::~TPhysicsJoint() {
+    World->Dynamics->removeConstraint(this);
+    UnregisterHandle(Handle);
+}
+
 void TPhysicsJoint::getInfo1(btConstraintInfo1* info) {
     DecoupleRows();
     info->m_numConstraintRows = int(SolvedRows.size());

@@ -187,27 +187,17 @@ TPhysicsWorld::TPhysicsWorld() {
     Contact.World = this;
 }
 
-TPhysicsWorld::~TPhysicsWorld() {
-    for (auto& joint : Joints) {
-        Dynamics->removeConstraint(joint.get());
-        UnregisterHandle(joint->Handle);
-    }
-    Joints.clear();
-    for (auto& body : Bodies) {
-        Dynamics->removeRigidBody(body->Rigid.get());
-        UnregisterHandle(body->Handle);
-    }
-    Bodies.clear();
-    for (auto& collision : Collisions)
-        UnregisterHandle(collision->Handle);
-    Collisions.clear();
-    Dynamics.reset();
-    Solver.reset();
-    Broadphase.reset();
-    Dispatcher.reset();
-    TriangleAlgorithm.reset();
-    SwappedTriangleAlgorithm.reset();
-    Configuration.reset();
+TPhysicsWorld::~TPhysicsWorld() = default;
+
+TPhysicsCollision::~TPhysicsCollision() {
+    if (Handle != nullptr)
+        UnregisterHandle(Handle);
+}
+
+TPhysicsBody::~TPhysicsBody() {
+    if (World != nullptr && Rigid != nullptr)
+        World->Dynamics->removeRigidBody(Rigid.get());
+    UnregisterHandle(Handle);
 }
 
 bool TPhysicsWorld::PairCollides(const TPhysicsBody& a, const TPhysicsBody& b) const {
@@ -252,7 +242,6 @@ void TPhysicsWorld::ReleaseCollision(TPhysicsCollision* collision) {
         if (--child->RefCount == 0)
             ReleaseCollision(child);
     collision->Children.clear();
-    UnregisterHandle(collision->Handle);
     const auto found = std::find_if(Collisions.begin(), Collisions.end(),
                                     [collision](const auto& owned) { return owned.get() == collision; });
     if (found != Collisions.end())
@@ -260,8 +249,6 @@ void TPhysicsWorld::ReleaseCollision(TPhysicsCollision* collision) {
 }
 
 void TPhysicsWorld::RemoveJoint(TPhysicsJoint* joint) {
-    Dynamics->removeConstraint(joint);
-    UnregisterHandle(joint->Handle);
     RefilterPending = true; // the two bodies may touch again
     const auto found = std::find_if(Joints.begin(), Joints.end(),
                                     [joint](const auto& owned) { return owned.get() == joint; });

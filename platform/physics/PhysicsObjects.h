@@ -61,6 +61,11 @@ struct TTreeGeometry {
 };
 
 struct TPhysicsCollision {
+    TPhysicsCollision() = default;
+    ~TPhysicsCollision(); // gives its handle back
+    TPhysicsCollision(const TPhysicsCollision&) = delete;
+    TPhysicsCollision& operator=(const TPhysicsCollision&) = delete;
+
     const void* Handle = nullptr; // null for the layer's own copies (see TPhysicsBody)
     TPhysicsWorld* World = nullptr;
     TCollisionKind Kind = TCollisionKind::Empty;
@@ -82,6 +87,13 @@ struct TPhysicsCollision {
 enum class TFreezeReason { None, OutsideWorld, BadNumbers };
 
 struct TPhysicsBody {
+    TPhysicsBody() = default;
+    // Takes the rigid body out of Bullet's world (Bullet needs that before it goes) and gives
+    // the handle back. The collision's reference stays the caller's to give back.
+    ~TPhysicsBody();
+    TPhysicsBody(const TPhysicsBody&) = delete;
+    TPhysicsBody& operator=(const TPhysicsBody&) = delete;
+
     const void* Handle = nullptr;
     TPhysicsWorld* World = nullptr;
     int Index = 0; // creation order
@@ -196,6 +208,9 @@ struct TJointRow {
 class TPhysicsJoint final : public btTypedConstraint {
 public:
     TPhysicsJoint(TPhysicsWorld* world, btRigidBody& child, btRigidBody* parent, int maxRows);
+    // Takes the constraint out of Bullet's world and gives the handle back (the destructor
+    // callback is the caller's to run first).
+    ~TPhysicsJoint() override;
 
     void getInfo1(btConstraintInfo1* info) override;
     void getInfo2(btConstraintInfo2* info) override;
@@ -259,20 +274,24 @@ struct TPhysicsWorld {
     ~TPhysicsWorld();
 
     const void* Handle = nullptr;
-    // Bullet's objects, in construction order (destroyed in reverse).
+    // Members go in the reverse of this order: what a member uses is declared before it. Bullet's
+    // objects first (the dispatcher holds the collision algorithms' create functions, the
+    // broadphase the pair filter, Bullet's world all of them), then the layer's collisions,
+    // bodies and joints, which take themselves out of Bullet's world as they go (joints before
+    // the bodies they hold, bodies before the collisions they use).
     std::unique_ptr<btDefaultCollisionConfiguration> Configuration;
+    std::unique_ptr<btCollisionAlgorithmCreateFunc> TriangleAlgorithm, SwappedTriangleAlgorithm;
     std::unique_ptr<btCollisionDispatcher> Dispatcher;
+    std::unique_ptr<TPairFilter> Filter;
     std::unique_ptr<btDbvtBroadphase> Broadphase;
     TSolverSettings SolverSettings; // read at every step
     int SolverModel = 0;            // NewtonSetSolverModel: 0 SolverSettings.MaxIterations, 1 15, n n
     std::unique_ptr<TPhysicsSolver> Solver;
     std::unique_ptr<TBulletWorld> Dynamics;
-    std::unique_ptr<TPairFilter> Filter;
-    std::unique_ptr<btCollisionAlgorithmCreateFunc> TriangleAlgorithm, SwappedTriangleAlgorithm;
 
+    std::vector<std::unique_ptr<TPhysicsCollision>> Collisions;
     std::vector<std::unique_ptr<TPhysicsBody>> Bodies;  // creation order
     std::vector<std::unique_ptr<TPhysicsJoint>> Joints; // creation order
-    std::vector<std::unique_ptr<TPhysicsCollision>> Collisions;
     TMaterialTable Materials;
     void* UserData = nullptr; // NewtonWorldSetUserData
     TContactContext Contact;
