@@ -252,23 +252,17 @@ void TPhysicsSolver::FindFrictionlessLoads(const btContactSolverInfo& infoGlobal
     // A friction impulse at a point below a track's hinge pitches the track about the hinge,
     // into the ground at that point: the point's normal impulse, and with it its friction
     // limit, grows with its friction impulse. With the tracks' friction coefficients (4 to 6)
-    // and the group's response, the iterations converge on that loop: on the hills single
-    // points took normal impulses of up to 3,300 (the tank's weight over a step is about 70)
-    // with friction impulses of 4,000 to 10,000 in opposite directions on the two tracks, which
-    // threw the tank up (vertical speed 2.6 -> 16.7 units/s in one step), turned it and
-    // slammed the hinges into their stops. The bound: while the contacts of a pair of bodies
-    // take more normal impulse in all than Settings.FrictionLoadShare times what they take with the
+    // and the group's response, the iterations converge on that loop, with normal impulses many
+    // times the tank's weight that throw it up and slam the hinges into their stops
+    // (docs/physics.md has the figures). The bound: while the contacts of a pair of bodies take
+    // more normal impulse in all than Settings.FrictionLoadShare times what they take with the
     // group's contacts solved to convergence without friction, their friction limits shrink in
     // that proportion.
     //
     // The bound is the pair's, not each point's: how a track lying flat on its four corners
     // shares its load among them has no one answer, and the frictionless solve's shares come
-    // from the order of the rows and the impulses of the step before. Taken per point, on flat
-    // ground the tank's tracks at the speed limit (where the drive brakes them) kept one outer
-    // front corner's friction within 6 x 1.43 while that corner took a normal impulse of 6.5,
-    // and the other track's within 6 x 7.0 under 12.3: the tank lost 4.5 units/s in that step
-    // instead of 5.05 (Bullet's own rows: 5.05), and braking one track turned it by 0.14 degrees
-    // on average instead of 0.41 (Bullet's own rows: 0.39).
+    // from the order of the rows and the impulses of the step before. Per point, a braking track
+    // on flat ground kept less than its whole friction.
     const int contactCount = m_tmpSolverContactConstraintPool.size();
     for (int sweep = 0; sweep < infoGlobal.m_numIterations; ++sweep) {
         btScalar residual = 0;
@@ -286,11 +280,8 @@ void TPhysicsSolver::FindFrictionlessLoads(const btContactSolverInfo& infoGlobal
     }
     // Pairs of bodies. A body on the terrain has a manifold for every triangle it touches
     // (TriangleContactAlgorithm.cpp), and Bullet converts the manifolds of different pairs in
-    // no particular order, so a pair's contacts need not sit side by side in the pool. Taken as
-    // runs of neighbouring contacts, the points of a hull on two hinged tracks sliding at 30
-    // units/s on a floor fell into six "pairs"; one of them took 0.0056 without friction and
-    // was bounded to twice that, but pressed with 7.0 in the solve, and the tank lost 6.54
-    // units/s in that step instead of the 7.06 its friction takes.
+    // no particular order, so a pair's contacts need not sit side by side in the pool: they are
+    // gathered by their two bodies, not taken as runs of neighbouring rows.
     ContactPair.assign(size_t(contactCount), -1);
     PairLoads.clear();
     PairBodies.clear();
