@@ -107,6 +107,8 @@ void TPhysicsSolver::BuildArticulatedResponses(const btContactSolverInfo& infoGl
     const int bodyCount = m_tmpSolverBodyPool.size();
     Responses.clear();
     ContactPair.clear();
+    PairLoads.clear();
+    PairTotals.clear();
     ContactResponses.assign(size_t(m_tmpSolverContactConstraintPool.size()), TRowResponse{});
     FrictionResponses.assign(size_t(m_tmpSolverContactFrictionConstraintPool.size()), TRowResponse{});
     BodyGroup.assign(size_t(bodyCount), -1);
