@@ -15,6 +15,13 @@ void SubmitHinge(const NewtonJoint* joint, float) {
         NewtonUserJointAddLinearRow(joint, &q0.x, &q1.x, &d.x);
 }
 
+TMatrix4f SlopeStart(float degrees, float yaw) {
+    const float angle = degrees * float(M_PI) / 180.0f;
+    return MatrixMultiply(
+        RotationMatrix({0, 1, 0}, yaw),
+        RotationMatrix({0, 0, 1}, angle, {-1.05f * std::sin(angle), 1.05f * std::cos(angle), 0}));
+}
+
 float HingeSeparation(const THinge& hinge) {
     const TMatrix4f m0 = MatrixMultiply(hinge.Local0, TPhysicsTestWorld::Matrix(hinge.Child));
     const TMatrix4f m1 = MatrixMultiply(hinge.Local1, TPhysicsTestWorld::Matrix(hinge.Parent));

@@ -5,6 +5,7 @@
 
 #include "support/PhysicsTestWorld.h"
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -36,5 +37,9 @@ struct THullOnTracks {
     std::vector<THinge> Hinges = std::vector<THinge>(2);
     THoldRule Rule{};
 };
+// The rig's start on a slope of AddSlope's kind (rising along +x): turned by yaw about the
+// vertical (-pi/2: facing up the slope, its -z along +x), tilted with the slope, its origin
+// 1.05 above the ground.
+TMatrix4f SlopeStart(float degrees, float yaw);
 std::unique_ptr<THullOnTracks> AddHullOnTracks(TPhysicsTestWorld& physics, const TMatrix4f& start,
                                                NewtonContactProcess rule);

@@ -203,12 +203,7 @@ TEST(UserJoint, LinearRowsCorrectThePositionWithoutLeavingVelocity) {
 TEST(UserJoint, AHullOnTwoHingedTracksRestsOnASlopeWithoutCreeping) {
     TPhysicsTestWorld physics;
     physics.AddSlope(15.0f);
-    const float angle = 15.0f * float(M_PI) / 180.0f;
-    // Facing up the slope (its -z along +x), the origin 1.05 above the ground.
-    const TMatrix4f start = MatrixMultiply(
-        RotationMatrix({0, 1, 0}, -float(M_PI) / 2),
-        RotationMatrix({0, 0, 1}, angle, {-1.05f * std::sin(angle), 1.05f * std::cos(angle), 0}));
-    const auto tank = AddHullOnTracks(physics, start, HoldContact);
+    const auto tank = AddHullOnTracks(physics, SlopeStart(15.0f, -float(M_PI) / 2), HoldContact);
     physics.Step(250); // 3 s: land and settle
     const TVector3f settled = TPhysicsTestWorld::Position(tank->Hull);
     physics.Step(417); // 5 s

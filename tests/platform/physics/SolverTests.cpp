@@ -72,8 +72,9 @@ TEST(SolverMobility, AHingeAtTheCommonCentreOfMassIsWhatTheHandGives) {
         ASSERT_NE(w, nullptr);
         const float* own = by == a ? inertiaA : inertiaB;
         const btMatrix3x3 linear(together, 0, 0, 0, together, 0, 0, 0, together);
-        const btMatrix3x3 angular(on == by ? 1.0f / own[1] : 0.0f, 0, 0, 0, 1.0f / (inertiaA[2] + inertiaB[2]), 0,
-                                  0, 0, 1.0f / (inertiaA[3] + inertiaB[3]));
+        const btMatrix3x3 angular(on == by ? 1.0f / own[1] : 0.0f, 0, 0, 0,
+                                  1.0f / (inertiaA[2] + inertiaB[2]), 0, 0, 0,
+                                  1.0f / (inertiaA[3] + inertiaB[3]));
         for (int i = 0; i < 3; ++i) {
             for (int j = 0; j < 3; ++j) {
                 EXPECT_NEAR(w->LinearFromForce[i][j], linear[i][j], 1e-5f * together);
@@ -91,11 +92,7 @@ TEST(SolverMobility, AHingeAtTheCommonCentreOfMassIsWhatTheHandGives) {
 TEST(SolverMobility, NoImpulseMovesAJointRowAndTheMobilityIsSymmetric) {
     TPhysicsTestWorld physics;
     physics.AddSlope(15.0f);
-    const float angle = 15.0f * float(M_PI) / 180.0f;
-    const TMatrix4f start = MatrixMultiply(
-        RotationMatrix({0, 1, 0}, -0.4f),
-        RotationMatrix({0, 0, 1}, angle, {-1.05f * std::sin(angle), 1.05f * std::cos(angle), 0}));
-    const auto rig = AddHullOnTracks(physics, start, HoldContact);
+    const auto rig = AddHullOnTracks(physics, SlopeStart(15.0f, -0.4f), HoldContact);
     physics.Step(40); // landed, tracks pitched against the hull
     const TPhysicsWorld& world = Inside(physics);
     const TPhysicsSolver& solver = *world.Solver;
@@ -119,10 +116,9 @@ TEST(SolverMobility, NoImpulseMovesAJointRowAndTheMobilityIsSymmetric) {
                     Column(*onParent, c, linear1, angular1);
                     const btScalar rowVelocity = row.Linear0.dot(linear0) + row.Angular0.dot(angular0) +
                                                  row.Linear1.dot(linear1) + row.Angular1.dot(angular1);
-                    const btScalar scale = row.Linear0.length() * linear0.length() +
-                                           row.Angular0.length() * angular0.length() +
-                                           row.Linear1.length() * linear1.length() +
-                                           row.Angular1.length() * angular1.length();
+                    const btScalar scale =
+                        row.Linear0.length() * linear0.length() + row.Angular0.length() * angular0.length() +
+                        row.Linear1.length() * linear1.length() + row.Angular1.length() * angular1.length();
                     EXPECT_LE(std::fabs(rowVelocity), 1e-4f * scale + 1e-9f) << "column " << c;
                 }
             }
@@ -170,8 +166,8 @@ TEST_P(SolverFallback, TakenWhereItsSceneAsksAndTheRigStillRests) {
     const auto rig = RestingRig(physics);
     THinge again = rig->Hinges[0];
     if (c.DuplicateHinge) {
-        NewtonJoint* joint =
-            NewtonConstraintCreateUserJoint(physics.World, 6, SubmitHinge, nullptr, rig->Hull, rig->Tracks[0]);
+        NewtonJoint* joint = NewtonConstraintCreateUserJoint(physics.World, 6, SubmitHinge, nullptr,
+                                                             rig->Hull, rig->Tracks[0]);
         NewtonJointSetUserData(joint, &again);
     }
     physics.Step(250);
@@ -324,11 +320,7 @@ TEST(SolverBesideStock, OursHoldsTheRigOnThirtyDegrees) {
         TPhysicsTestWorld physics;
         Inside(physics).SolverSettings.StockContacts = stock;
         physics.AddSlope(30.0f);
-        const float angle = 30.0f * float(M_PI) / 180.0f;
-        const TMatrix4f start = MatrixMultiply(
-            RotationMatrix({0, 1, 0}, -float(M_PI) / 2),
-            RotationMatrix({0, 0, 1}, angle, {-1.05f * std::sin(angle), 1.05f * std::cos(angle), 0}));
-        const auto rig = AddHullOnTracks(physics, start, HoldContact);
+        const auto rig = AddHullOnTracks(physics, SlopeStart(30.0f, -float(M_PI) / 2), HoldContact);
         physics.Step(250);
         const TVector3f settled = TPhysicsTestWorld::Position(rig->Hull);
         physics.Step(417);
@@ -348,15 +340,16 @@ TEST(SolverBesideStock, OursLandsTheRigWithItsHingesTogetherWhereStockOpensThem)
         TPhysicsTestWorld physics;
         Inside(physics).SolverSettings.StockContacts = stock;
         physics.AddFloor();
-        const TMatrix4f start = MatrixMultiply(RotationMatrix({1, 0, 0}, 0.25f),
-                                               RotationMatrix({0, 0, 1}, 0.15f, {0, 12, 0}));
+        const TMatrix4f start =
+            MatrixMultiply(RotationMatrix({1, 0, 0}, 0.25f), RotationMatrix({0, 0, 1}, 0.15f, {0, 12, 0}));
         const auto rig = AddHullOnTracks(physics, start, HoldContact);
         for (int i = 0; i < 200; ++i) {
             physics.Step();
             separation[stock] = std::max(separation[stock], LargestHingeSeparation(*rig));
         }
     }
-    std::printf("landing: largest hinge separation ours %.5f, stock %.5f units\n", separation[0], separation[1]);
+    std::printf("landing: largest hinge separation ours %.5f, stock %.5f units\n", separation[0],
+                separation[1]);
     EXPECT_LT(separation[0], 0.001f);
     EXPECT_GT(separation[1], 4 * separation[0]);
 }
