@@ -46,11 +46,15 @@ void TGLForm::RenderFrame() {
     Present();
     StepPhysics();
     // This frame's own work in hundredths of a second, the controls' time unit.
-    // A recording's times come first, then --frame-ms, then the clock.
-    ControlDt = scriptedTimes ? scriptedTimes->ControlDt
-                : fixedMs     ? *fixedMs / 10.0f
-                              : static_cast<float>(static_cast<double>(PerformanceCounter() - started) /
-                                               PerformanceFrequency_ * 100.0);
+    // A recording's times come first, then --frame-ms, then the clock. No frame gives the
+    // controls more than the physics may owe for it: after a stall, or from a recording that
+    // says a frame took minutes, a held key turns the turret's target by a quarter second's
+    // worth at most (the recorder writes the capped time, so a replay stays exact).
+    const float frameDt = scriptedTimes ? scriptedTimes->ControlDt
+                          : fixedMs     ? *fixedMs / 10.0f
+                                    : static_cast<float>(static_cast<double>(PerformanceCounter() - started) /
+                                                         PerformanceFrequency_ * 100.0);
+    ControlDt = std::min(frameDt, MaxFrameDebtMs / 10.0f);
     SampleInput();
     ApplyControls();
     RecordStats();

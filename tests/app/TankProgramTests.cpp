@@ -244,6 +244,18 @@ TEST_F(TankProgram, TurnsOnTheSpotBothWaysTurnsTheTurretAndResets) {
                 left, right, separation, At(HomeEnd).TurretTarget, At(Settled).TurretCurrent);
 }
 
+// A recording's frame gives the controls at most what the physics may owe for a frame (250 ms,
+// 25 hundredths): a crafted "time 12 1000000" once turned the turret's target by 9,000 rad in
+// one frame with Home held, and the hull spun under the reaction.
+TEST_F(TankProgram, ARecordedFrameGivesTheControlsAtMostAQuarterSecond) {
+    Run(4, "1 hold Home\n2 time 12 1000000\n3 time 5000 25\n4 time 12 0.5\n");
+    const double perHundredth = TurretRatePerHundredth;
+    EXPECT_NEAR(At(1).TurretTarget, 1.2 * perHundredth, 1e-6);
+    EXPECT_NEAR(At(2).TurretTarget - At(1).TurretTarget, 25 * perHundredth, 1e-5);
+    EXPECT_NEAR(At(3).TurretTarget - At(2).TurretTarget, 25 * perHundredth, 1e-5);
+    EXPECT_NEAR(At(4).TurretTarget - At(3).TurretTarget, 0.5 * perHundredth, 1e-6);
+}
+
 TEST_F(TankProgram, DraggingTheTankUpLiftsItAndReleasingLetsItFallBack) {
     // The camera follows the hull, which stays in the middle of the picture; a press on its
     // rear deck picks the hull, and moving the cursor far up pulls it up.
