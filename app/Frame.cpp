@@ -22,6 +22,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -218,10 +219,11 @@ void TGLForm::ApplyControls() {
     TProgramState& state = *State_;
     if (!HasTank(state, state.FollowedTank))
         return;
-    const TControlCommands commands =
+    TControlCommands commands =
         MapControls(state.KeyDown, Joystick_, state.Settings, ControlDt, state.ToggleButtons);
     TTrackedTank& tank = *state.Tanks[state.FollowedTank];
-    tank.Drive(TTankCommand{commands.LeftSpeed, commands.RightSpeed, commands.Brake, commands.TurretSteps});
+    tank.Drive(TTankCommand{commands.LeftSpeed, commands.RightSpeed, commands.Brake,
+                            std::move(commands.TurretSteps)});
     // One step at a time, so the zoom rounds as it always has.
     TCamera& camera = state.Camera;
     for (float step : commands.ZoomSteps)
