@@ -92,7 +92,7 @@ void GravityForceCallback(const NewtonBody* body) {
     NewtonBodyGetMassMatrix(body, &mass, &ixx, &iyy, &izz);
     float gravity = -HullGravity;
     if (const auto* track = static_cast<const TTrack*>(NewtonBodyGetUserData(body)))
-        gravity = -track->Gravity;
+        gravity = -track->Tank->Settings().TrackGravity;
     const float force[3] = {0.0f, mass * gravity, 0.0f};
     NewtonBodySetForce(body, force);
 }

@@ -64,8 +64,7 @@ int TrackContactCallback(const NewtonMaterial* material, const NewtonContact* co
 // (the program never installs it).
 int SynchronisingTrackContactCallback(const NewtonMaterial* material, const NewtonContact* contact);
 
-// The force callback of every tank body: its weight, with the track's Gravity for a body whose
-// user data is a track (the tank's settings' TrackGravity) and HullGravity for a body without
-// user data. Replaces the force gathered so far. Only for bodies whose
-// user data is a TTrack or nothing.
+// The force callback of every tank body: its weight, with its tank's settings' TrackGravity for
+// a body whose user data is a track and HullGravity for a body without user data. Replaces the
+// force gathered so far. Only for bodies whose user data is a TTrack or nothing.
 void GravityForceCallback(const NewtonBody* body);

@@ -81,7 +81,6 @@ void TTrackedTank::LinkTracks() {
     LeftTrack->Other = RightTrack.get();
     RightTrack->Other = LeftTrack.get();
     LeftTrack->Tank = RightTrack->Tank = this;
-    LeftTrack->Gravity = RightTrack->Gravity = Settings_.TrackGravity;
 }
 
 TTrackedTank::TTrackedTank(NewtonWorld* world, const TMaterialGroups& groups, TVirtualFileSystem& package,

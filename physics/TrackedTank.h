@@ -49,8 +49,6 @@ public:
     // joint), so the track must go before the world.
     std::unique_ptr<TNewtonCustomJointHinge> Hinge;
     TMatrix4f StartMatrix{}; // the body's matrix at creation
-    // units/s^2: the track body's weight per unit of mass (the tank's settings' TrackGravity).
-    float Gravity = HullGravity;
 };
 
 class TTrackedTank {
